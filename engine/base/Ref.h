@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstddef>
+#include <new>
+#include <vector>
+
+namespace eng {
+
+// Intrusive reference count. A new object starts with one reference owned by
+// its creator; autorelease() hands that reference to the pool, which drops it
+// at the end of the frame unless somebody retained the object meanwhile.
+class Ref {
+public:
+    void retain();
+    void release();
+    Ref* autorelease();
+    unsigned int getReferenceCount() const { return _referenceCount; }
+
+    virtual ~Ref();
+
+protected:
+    Ref() = default;
+    Ref(const Ref&) = delete;
+    Ref& operator=(const Ref&) = delete;
+
+private:
+    unsigned int _referenceCount = 1;
+};
+
+// One pool for the main thread, drained once per frame by the Director.
+class AutoreleasePool {
+public:
+    static AutoreleasePool& getInstance();
+
+    void addObject(Ref* object);
+    // Releases every object added so far (objects added while clearing are
+    // released in the same pass).
+    void clear();
+    bool contains(const Ref* object) const;
+    std::size_t size() const { return _objects.size(); }
+
+private:
+    std::vector<Ref*> _objects;
+    bool _clearing = false;
+};
+
+// Sets a retained pointer: retains the new value, releases the old one.
+template <class T>
+inline void safeAssign(T*& slot, T* value) {
+    if (slot == value) return;
+    if (value) value->retain();
+    if (slot) slot->release();
+    slot = value;
+}
+
+template <class T>
+inline void safeRelease(T*& slot) {
+    if (slot) {
+        slot->release();
+        slot = nullptr;
+    }
+}
+
+}  // namespace eng
+
+// Two-phase construction: allocate, run init(), autorelease; null on failure.
+#define ENG_CREATE_FUNC(Type)                            \
+    static Type* create() {                              \
+        Type* object = new (std::nothrow) Type();        \
+        if (object && object->init()) {                  \
+            object->autorelease();                       \
+            return object;                               \
+        }                                                \
+        delete object;                                   \
+        return nullptr;                                  \
+    }

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "engine/base/Color.h"
+#include "engine/base/Geometry.h"
+
+namespace eng {
+
+class ActionManager;
+class EventDispatcher;
+class GLView;
+class Node;
+class Renderer;
+class Scene;
+class Scheduler;
+
+// Owns the scene stack and the one frame clock. Each step() advances the
+// clock by exactly the animation interval, whatever the wall time: every
+// action, scheduled callback and physics step reads this clock, so a test
+// that steps N frames is deterministic.
+class Director {
+public:
+    static Director* getInstance();
+    // Tears everything down (scenes, caches hooked via addPurgeHook); a new
+    // instance is created by the next getInstance(). Tests call this between cases.
+    static void destroyInstance();
+
+    // --- view ---
+    void setOpenGLView(GLView* view);
+    GLView* getOpenGLView() const { return _view; }
+    Renderer* getRenderer() const;
+    // Design size of the screen (1920 x 1080 for the game).
+    Size getWinSize() const;
+    Size getVisibleSize() const;
+    Vec2 getVisibleOrigin() const;
+    void setClearColor(const Color4F& color) { _clearColor = color; }
+
+    // --- scenes ---
+    void runWithScene(Scene* scene);
+    // The old scene receives onExit/cleanup and is released at the start of the next step.
+    void replaceScene(Scene* scene);
+    void pushScene(Scene* scene);
+    void popScene();
+    void popToRootScene();
+    Scene* getRunningScene() const { return _runningScene; }
+    std::size_t getSceneCount() const { return _sceneStack.size(); }
+
+    // --- time ---
+    void setAnimationInterval(double seconds);
+    double getAnimationInterval() const { return _animationInterval; }
+    // Seconds of game time since the director started (sum of stepped intervals).
+    double getTime() const { return _time; }
+    uint64_t getTotalFrames() const { return _totalFrames; }
+    float getDeltaTime() const { return _deltaTime; }
+
+    // The frame loop: stopAnimation makes step() skip the tick and the draw
+    // (the main-thread queue still runs); pause() keeps drawing but freezes
+    // the scheduler and actions.
+    void startAnimation();
+    void stopAnimation();
+    bool isAnimating() const { return _animating; }
+    void pause();
+    void resume();
+    bool isPaused() const { return _paused; }
+    // Ends the loop after the current step; the host's main loop exits.
+    void end();
+    bool isEnded() const { return _ended; }
+
+    // One frame: main-thread queue, pending scene change, scheduler tick
+    // (actions included) with the fixed interval, visit + render, pool drain.
+    void step();
+    // Like step() but without visiting/rendering (fast logic runs).
+    void stepWithoutDrawing();
+
+    // --- services ---
+    Scheduler* getScheduler() const { return _scheduler; }
+    ActionManager* getActionManager() const { return _actionManager; }
+    EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
+
+    // Thread-safe: the function runs on the main thread at the start of the next step.
+    void performFunctionInMainThread(std::function<void()> function);
+    std::size_t pendingMainThreadFunctions() const;
+
+    // Engine subsystems (texture cache, audio, ...) register teardown here so
+    // destroyInstance() leaves nothing behind.
+    void addPurgeHook(std::function<void()> hook);
+
+    // Called by the platform layer on background/foreground.
+    bool isInBackground() const { return _inBackground; }
+    void setInBackground(bool background) { _inBackground = background; }
+
+private:
+    Director();
+    ~Director();
+    void setNextScene();
+    void drawScene();
+    void tick();
+    void runMainThreadQueue();
+
+    GLView* _view = nullptr;
+    Color4F _clearColor{0, 0, 0, 1};
+
+    Scene* _runningScene = nullptr;
+    Scene* _nextScene = nullptr;
+    bool _sendCleanupToScene = false;
+    std::vector<Scene*> _sceneStack;
+
+    double _animationInterval = 1.0 / 60.0;
+    double _time = 0.0;
+    uint64_t _totalFrames = 0;
+    float _deltaTime = 0.0f;
+    bool _animating = true;
+    bool _paused = false;
+    bool _ended = false;
+    bool _inBackground = false;
+
+    Scheduler* _scheduler = nullptr;
+    ActionManager* _actionManager = nullptr;
+    EventDispatcher* _eventDispatcher = nullptr;
+
+    mutable std::mutex _queueMutex;
+    std::vector<std::function<void()>> _mainThreadQueue;
+    std::vector<std::function<void()>> _purgeHooks;
+};
+
+}  // namespace eng

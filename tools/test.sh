@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The whole test suite: set-up, assets, release tests, sanitizer tests, short fuzz runs.
+#   FUZZ_SECONDS  seconds per fuzz target (default 60; 0 skips fuzzing)
+#   JOBS          parallel build jobs (default: all cores)
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+jobs=${JOBS:-$(nproc)}
+fuzz_seconds=${FUZZ_SECONDS:-60}
+
+bash tools/setup.sh
+
+if [ -x tools/assets/generate.sh ]; then
+  bash tools/assets/generate.sh "$root/assets"
+fi
+
+status=0
+for preset in release asan; do
+  echo "== $preset: configure and build"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  echo "== $preset: tests"
+  if ! ctest --preset "$preset" -j "$jobs" --timeout 600; then
+    status=1
+  fi
+done
+
+if [ "$fuzz_seconds" -gt 0 ]; then
+  echo "== fuzz: configure and build"
+  cmake --preset fuzz >/dev/null
+  cmake --build --preset fuzz -j "$jobs"
+  for target in build/fuzz/tests/fuzz/fuzz_*; do
+    [ -x "$target" ] || continue
+    name=$(basename "$target")
+    corpus="build/fuzz/corpus/$name"
+    mkdir -p "$corpus"
+    seeds="tests/fuzz/seeds/${name#fuzz_}"
+    args=("$corpus")
+    [ -d "$seeds" ] && args+=("$seeds")
+    echo "== fuzz: $name for ${fuzz_seconds}s"
+    if ! "$target" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -print_final_stats=0 \
+        -artifact_prefix="build/fuzz/$name-" "${args[@]}" >"build/fuzz/$name.log" 2>&1; then
+      echo "fuzz: $name found a failure:"; tail -n 40 "build/fuzz/$name.log"; status=1
+    fi
+  done
+fi
+
+exit $status
