@@ -31,6 +31,12 @@ public:
     }
     virtual void addCommand(RenderCommand* /*command*/) { ++_commandsThisFrame; }
     virtual void render() {}
+    // An untextured rectangle (0, 0, size) under the transform, in the
+    // displayed colour: what colour layers draw. Counted by the null renderer.
+    virtual void drawColorRect(const AffineTransform& /*transform*/, const Size& /*size*/,
+                               const Color4B& /*color*/, float /*globalZOrder*/) {
+        ++_commandsThisFrame;
+    }
     virtual void endFrame() {}
     // True when nothing reaches a GL context (null backend).
     virtual bool isNull() const { return true; }
