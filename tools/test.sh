@@ -29,6 +29,9 @@ if [ "$fuzz_seconds" -gt 0 ]; then
   echo "== fuzz: configure and build"
   cmake --preset fuzz >/dev/null
   cmake --build --preset fuzz -j "$jobs"
+  # Targets run side by side, a few at a time; each writes its own log.
+  parallel=$(( $(nproc) / 2 )); [ "$parallel" -ge 1 ] || parallel=1
+  pids=(); names=()
   for target in build/fuzz/tests/fuzz/fuzz_*; do
     [ -x "$target" ] || continue
     name=$(basename "$target")
@@ -38,9 +41,16 @@ if [ "$fuzz_seconds" -gt 0 ]; then
     args=("$corpus")
     [ -d "$seeds" ] && args+=("$seeds")
     echo "== fuzz: $name for ${fuzz_seconds}s"
-    if ! "$target" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -print_final_stats=0 \
-        -artifact_prefix="build/fuzz/$name-" "${args[@]}" >"build/fuzz/$name.log" 2>&1; then
-      echo "fuzz: $name found a failure:"; tail -n 40 "build/fuzz/$name.log"; status=1
+    "$target" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -print_final_stats=0 \
+      -artifact_prefix="build/fuzz/$name-" "${args[@]}" >"build/fuzz/$name.log" 2>&1 &
+    pids+=($!); names+=("$name")
+    while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do sleep 1; done
+  done
+  for i in "${!pids[@]}"; do
+    if ! wait "${pids[$i]}"; then
+      echo "fuzz: ${names[$i]} found a failure:"; tail -n 40 "build/fuzz/${names[$i]}.log"; status=1
+    else
+      echo "fuzz: ${names[$i]}: no findings"
     fi
   done
 fi
