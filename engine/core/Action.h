@@ -49,9 +49,16 @@ protected:
 };
 
 // An action that takes time: update(t) sees eased 0..1 progress.
+//
+// Time is accumulated in double precision and an action counts as finished
+// when it is within kTimeTolerance of its duration, so an action of n/60 s
+// ends on exactly the n-th frame despite float rounding of the frame step.
 class ActionInterval : public FiniteTimeAction {
 public:
-    float getElapsed() const { return _elapsed; }
+    static constexpr double kTimeTolerance = 1e-5;
+
+    float getElapsed() const { return static_cast<float>(_elapsed); }
+    double getElapsedExact() const { return _elapsed; }
     bool isDone() const override;
     void step(float dt) override;
     void startWithTarget(Node* target) override;
@@ -60,7 +67,7 @@ public:
 
 protected:
     bool initWithDuration(float duration);
-    float _elapsed = 0.0f;
+    double _elapsed = 0.0;
     bool _firstTick = true;
     bool _done = false;
 };

@@ -29,6 +29,9 @@ public:
     // Tears everything down (scenes, caches hooked via addPurgeHook); a new
     // instance is created by the next getInstance(). Tests call this between cases.
     static void destroyInstance();
+    // Non-zero while an instance lives; a new value for every instance, so objects
+    // that outlive a destroyInstance() know their services are gone.
+    static uint64_t getGeneration();
 
     // --- view ---
     void setOpenGLView(GLView* view);

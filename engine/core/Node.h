@@ -108,6 +108,12 @@ public:
     virtual void setVisible(bool visible);
     bool isVisible() const { return _visible; }
 
+    // Mirroring hooks for the flip actions; nodes that can mirror (sprites) override them.
+    virtual void setFlippedX(bool /*flipped*/) {}
+    virtual void setFlippedY(bool /*flipped*/) {}
+    virtual bool isFlippedX() const { return false; }
+    virtual bool isFlippedY() const { return false; }
+
     // --- z order ---
     // Local z among siblings; equal values keep the order of arrival.
     virtual void setLocalZOrder(int z);
@@ -208,6 +214,7 @@ public:
     void unscheduleAllCallbacks();
     void setScheduler(Scheduler* scheduler);
     Scheduler* getScheduler() const { return _scheduler; }
+    EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
 
     // Pauses/resumes this node's scheduled callbacks, actions and event listeners.
     virtual void pause();
@@ -238,12 +245,19 @@ public:
     // For debugging and the test driver.
     virtual std::string describe() const;
 
+    // Counter behind getOrderOfArrival (shared by all nodes).
+    static uint32_t nextOrderOfArrival();
+
 protected:
     Node();
     void childrenAlloc();
     void insertChild(Node* child, int z);
     void detachChild(Node* child, std::size_t index, bool cleanup);
     void markTransformDirty();
+    void updateCascadeOpacity();
+    void updateCascadeColor();
+    // True while the services above belong to the live Director (false after destroyInstance).
+    bool servicesAlive() const;
 
     int _tag = INVALID_TAG;
     std::string _name;
@@ -286,6 +300,7 @@ protected:
     ActionManager* _actionManager = nullptr;
     Scheduler* _scheduler = nullptr;
     EventDispatcher* _eventDispatcher = nullptr;
+    uint64_t _directorGeneration = 0;
 
     friend class Scene;
 };

@@ -1,0 +1,85 @@
+#include "desktop/host/IntroScene.h"
+
+#include <utility>
+
+#include "engine/core/Director.h"
+#include "engine/core/EaseActions.h"
+#include "engine/core/EventDispatcher.h"
+#include "engine/core/EventListener.h"
+#include "engine/core/InstantActions.h"
+#include "engine/core/IntervalActions.h"
+#include "engine/core/LayerColor.h"
+#include "engine/render/Label.h"
+#include "game/app/Resourses.h"
+
+IntroScene* IntroScene::create(std::function<void()> onEnd) {
+    auto* scene = new (std::nothrow) IntroScene();
+    if (scene && scene->init()) {
+        scene->_onEnd = std::move(onEnd);
+        scene->autorelease();
+        return scene;
+    }
+    delete scene;
+    return nullptr;
+}
+
+bool IntroScene::init() {
+    if (!eng::Scene::init()) return false;
+    addChild(eng::LayerColor::create(eng::Color4B(255, 244, 214, 255)), 0);
+
+    // Five coloured balls hop in a row, one after another.
+    const eng::Color4B colours[] = {{239, 83, 80, 255},
+                                    {255, 167, 38, 255},
+                                    {102, 187, 106, 255},
+                                    {66, 165, 245, 255},
+                                    {171, 71, 188, 255}};
+    for (int i = 0; i < 5; ++i) {
+        eng::LayerColor* ball = eng::LayerColor::create(colours[i], 90, 90);
+        ball->setIgnoreAnchorPointForPosition(false);
+        ball->setAnchorPoint(eng::Vec2(0.5f, 0.5f));
+        ball->setPosition(960 + (i - 2) * 160.0f, 380);
+        ball->setScale(0.0f);
+        ball->runAction(eng::Sequence::create(
+            eng::DelayTime::create(0.15f * i), eng::EaseBackOut::create(eng::ScaleTo::create(0.4f, 1.0f)),
+            eng::RepeatForever::create(eng::Sequence::create(eng::JumpBy::create(0.8f, eng::Vec2(0, 0), 60, 1),
+                                                             eng::DelayTime::create(0.4f)))));
+        addChild(ball, 1);
+    }
+    if (eng::Label* title =
+            eng::Label::createWithTTF("Tuppo's First Words", Resourses::getInstance()->font, 96)) {
+        title->setPosition(960, 640);
+        title->setColor(eng::Color3B(90, 60, 40));
+        title->setOpacity(0);
+        title->runAction(eng::FadeIn::create(0.8f));
+        addChild(title, 2);
+    }
+    if (eng::Label* hint = eng::Label::createWithTTF("tap to start", Resourses::getInstance()->font, 40)) {
+        hint->setPosition(960, 160);
+        hint->setColor(eng::Color3B(120, 100, 80));
+        addChild(hint, 2);
+    }
+
+    auto* touch = eng::EventListenerTouchOneByOne::create();
+    touch->setSwallowTouches(true);
+    touch->onTouchBegan = [](eng::Touch*, eng::Event*) { return true; };
+    touch->onTouchEnded = [this](eng::Touch*, eng::Event*) { finish(); };
+    eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(touch, this);
+    auto* keys = eng::EventListenerKeyboard::create();
+    keys->onKeyReleased = [this](eng::EventKeyboard::KeyCode code, eng::Event*) {
+        if (code == eng::EventKeyboard::KeyCode::KEY_BACK) finish();
+    };
+    eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, this);
+    return true;
+}
+
+void IntroScene::onEnter() {
+    eng::Scene::onEnter();
+    scheduleOnce([this](float) { finish(); }, kDuration, "intro-end");
+}
+
+void IntroScene::finish() {
+    if (_finished) return;
+    _finished = true;
+    unschedule("intro-end");
+    if (_onEnd) _onEnd();
+}

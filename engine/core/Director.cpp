@@ -1,0 +1,292 @@
+#include "engine/core/Director.h"
+
+#include <algorithm>
+
+#include "engine/base/Log.h"
+#include "engine/base/Ref.h"
+#include "engine/core/ActionManager.h"
+#include "engine/core/EventDispatcher.h"
+#include "engine/core/GLView.h"
+#include "engine/core/Renderer.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Scheduler.h"
+
+namespace eng {
+
+namespace {
+Director* g_director = nullptr;
+uint64_t g_generation = 0;
+uint64_t g_nextGeneration = 1;
+}  // namespace
+
+Director* Director::getInstance() {
+    if (!g_director) {
+        g_director = new Director();
+        g_generation = g_nextGeneration++;
+    }
+    return g_director;
+}
+
+uint64_t Director::getGeneration() { return g_director ? g_generation : 0; }
+
+void Director::destroyInstance() {
+    if (!g_director) return;
+    Director* director = g_director;
+
+    // Scenes first, while every service is still there for their destructors.
+    if (director->_runningScene) {
+        director->_runningScene->onExitTransitionDidStart();
+        director->_runningScene->onExit();
+        director->_runningScene->cleanup();
+    }
+    safeRelease(director->_runningScene);
+    safeRelease(director->_nextScene);
+    for (Scene* scene : director->_sceneStack) scene->release();
+    director->_sceneStack.clear();
+    AutoreleasePool::getInstance().clear();
+
+    // Caches of other subsystems (textures, audio, ...), newest first.
+    std::vector<std::function<void()>> hooks;
+    hooks.swap(director->_purgeHooks);
+    for (auto it = hooks.rbegin(); it != hooks.rend(); ++it) (*it)();
+    AutoreleasePool::getInstance().clear();
+
+    {
+        std::lock_guard<std::mutex> lock(director->_queueMutex);
+        director->_mainThreadQueue.clear();
+    }
+
+    // From here on nodes that are still alive leave the services alone.
+    g_director = nullptr;
+    g_generation = 0;
+    delete director;
+}
+
+Director::Director() {
+    _scheduler = new Scheduler();
+    _actionManager = new ActionManager();
+    _eventDispatcher = new EventDispatcher();
+    ActionManager* actions = _actionManager;
+    _scheduler->scheduleUpdate([actions](float dt) { actions->update(dt); }, _actionManager,
+                               Scheduler::PRIORITY_SYSTEM, false);
+}
+
+Director::~Director() {
+    delete _eventDispatcher;
+    delete _actionManager;
+    delete _scheduler;
+    safeRelease(_view);
+}
+
+// --- view ---
+
+void Director::setOpenGLView(GLView* view) {
+    safeAssign(_view, view);
+    if (_view && _view->getRenderer()) _view->getRenderer()->setDesignSize(_view->getDesignResolutionSize());
+}
+
+Renderer* Director::getRenderer() const { return _view ? _view->getRenderer() : nullptr; }
+
+Size Director::getWinSize() const { return _view ? _view->getDesignResolutionSize() : Size(1920, 1080); }
+
+Size Director::getVisibleSize() const { return _view ? _view->getVisibleSize() : getWinSize(); }
+
+Vec2 Director::getVisibleOrigin() const { return _view ? _view->getVisibleOrigin() : Vec2::ZERO; }
+
+// --- scenes ---
+
+void Director::runWithScene(Scene* scene) {
+    if (!scene) {
+        log("Director::runWithScene: error, null scene");
+        return;
+    }
+    if (_runningScene || !_sceneStack.empty()) {
+        log("Director::runWithScene: error, a scene is already running (use replaceScene)");
+        return;
+    }
+    pushScene(scene);
+    startAnimation();
+}
+
+void Director::replaceScene(Scene* scene) {
+    if (!scene) {
+        log("Director::replaceScene: error, null scene");
+        return;
+    }
+    if (_sceneStack.empty()) {
+        runWithScene(scene);
+        return;
+    }
+    if (scene == _nextScene) return;
+    if (_nextScene) {
+        // Replaced again before the first replacement took effect.
+        if (_nextScene->isRunning()) {
+            _nextScene->onExitTransitionDidStart();
+            _nextScene->onExit();
+        }
+        _nextScene->cleanup();
+        safeRelease(_nextScene);
+    }
+    _sendCleanupToScene = true;
+    scene->retain();
+    _sceneStack.back()->release();
+    _sceneStack.back() = scene;
+    safeAssign(_nextScene, scene);
+}
+
+void Director::pushScene(Scene* scene) {
+    if (!scene) {
+        log("Director::pushScene: error, null scene");
+        return;
+    }
+    _sendCleanupToScene = false;
+    scene->retain();
+    _sceneStack.push_back(scene);
+    safeAssign(_nextScene, scene);
+}
+
+void Director::popScene() {
+    if (_sceneStack.empty()) return;
+    _sceneStack.back()->release();
+    _sceneStack.pop_back();
+    if (_sceneStack.empty()) {
+        end();
+        return;
+    }
+    _sendCleanupToScene = true;
+    safeAssign(_nextScene, _sceneStack.back());
+}
+
+void Director::popToRootScene() {
+    if (_sceneStack.size() <= 1) return;
+    // Scenes above the root that are not running are cleaned up here; the
+    // running one when the switch happens.
+    while (_sceneStack.size() > 1) {
+        Scene* top = _sceneStack.back();
+        if (top != _runningScene) {
+            if (top->isRunning()) {
+                top->onExitTransitionDidStart();
+                top->onExit();
+            }
+            top->cleanup();
+        }
+        top->release();
+        _sceneStack.pop_back();
+    }
+    _sendCleanupToScene = true;
+    safeAssign(_nextScene, _sceneStack.back());
+}
+
+void Director::setNextScene() {
+    Scene* next = _nextScene;
+    _nextScene = nullptr;  // our reference moves to _runningScene
+    if (_runningScene == next) {
+        next->release();
+        return;
+    }
+    if (_runningScene) {
+        _runningScene->onExitTransitionDidStart();
+        _runningScene->onExit();
+        if (_sendCleanupToScene) _runningScene->cleanup();
+        _runningScene->release();
+    }
+    _runningScene = next;
+    _sendCleanupToScene = false;
+    if (_runningScene) {
+        _runningScene->onEnter();
+        _runningScene->onEnterTransitionDidFinish();
+    }
+}
+
+// --- time ---
+
+void Director::setAnimationInterval(double seconds) {
+    if (seconds <= 0.0) {
+        log("Director::setAnimationInterval: error, interval must be positive");
+        return;
+    }
+    _animationInterval = seconds;
+}
+
+void Director::startAnimation() { _animating = true; }
+
+void Director::stopAnimation() { _animating = false; }
+
+void Director::pause() { _paused = true; }
+
+void Director::resume() { _paused = false; }
+
+void Director::end() {
+    _ended = true;
+    if (_view) _view->end();
+}
+
+// --- the frame ---
+
+void Director::runMainThreadQueue() {
+    std::vector<std::function<void()>> functions;
+    {
+        std::lock_guard<std::mutex> lock(_queueMutex);
+        functions.swap(_mainThreadQueue);
+    }
+    for (auto& function : functions) function();
+}
+
+void Director::tick() {
+    _deltaTime = static_cast<float>(_animationInterval);
+    if (!_paused) {
+        _scheduler->update(_deltaTime);
+        _time += _animationInterval;
+    }
+}
+
+void Director::drawScene() {
+    Renderer* renderer = getRenderer();
+    if (!renderer) return;
+    renderer->setDesignSize(getWinSize());
+    renderer->beginFrame(_view->getFrameSize(), _clearColor);
+    if (_runningScene) _runningScene->visit(renderer, AffineTransform::IDENTITY, 0);
+    renderer->render();
+    renderer->endFrame();
+    _view->swapBuffers();
+}
+
+void Director::step() {
+    runMainThreadQueue();
+    if (_animating && !_ended) {
+        if (_nextScene) setNextScene();
+        tick();
+        drawScene();
+        ++_totalFrames;
+    }
+    AutoreleasePool::getInstance().clear();
+}
+
+void Director::stepWithoutDrawing() {
+    runMainThreadQueue();
+    if (_animating && !_ended) {
+        if (_nextScene) setNextScene();
+        tick();
+        ++_totalFrames;
+    }
+    AutoreleasePool::getInstance().clear();
+}
+
+// --- services ---
+
+void Director::performFunctionInMainThread(std::function<void()> function) {
+    if (!function) return;
+    std::lock_guard<std::mutex> lock(_queueMutex);
+    _mainThreadQueue.push_back(std::move(function));
+}
+
+std::size_t Director::pendingMainThreadFunctions() const {
+    std::lock_guard<std::mutex> lock(_queueMutex);
+    return _mainThreadQueue.size();
+}
+
+void Director::addPurgeHook(std::function<void()> hook) {
+    if (hook) _purgeHooks.push_back(std::move(hook));
+}
+
+}  // namespace eng

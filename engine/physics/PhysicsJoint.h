@@ -1,0 +1,53 @@
+#pragma once
+
+#include "engine/base/Geometry.h"
+#include "engine/base/Ref.h"
+
+struct cpConstraint;
+
+namespace eng {
+
+class PhysicsBody;
+class PhysicsWorld;
+
+// A constraint between two bodies. Made by a subclass's construct(), then
+// given to PhysicsWorld::addJoint, which keeps it until removeJoint /
+// removeAllJoints or until one of its bodies leaves the world.
+class PhysicsJoint : public Ref {
+public:
+    ~PhysicsJoint() override;
+
+    PhysicsBody* getBodyA() const { return _bodyA; }
+    PhysicsBody* getBodyB() const { return _bodyB; }
+    PhysicsWorld* getWorld() const { return _world; }
+
+    int getTag() const { return _tag; }
+    void setTag(int tag) { _tag = tag; }
+    // The largest force the joint may use (PHYSICS_INFINITY by default).
+    void setMaxForce(float force);
+    float getMaxForce() const;
+    // Whether the two bodies still collide with each other (off by default).
+    void setCollisionEnable(bool enable);
+    bool isCollisionEnabled() const;
+
+    void removeFormWorld();
+
+    cpConstraint* cp() const { return _constraint; }
+
+protected:
+    PhysicsJoint() = default;
+    // Both bodies must exist and differ.
+    static bool validBodies(PhysicsBody* a, PhysicsBody* b, const char* kind);
+    void adopt(PhysicsBody* a, PhysicsBody* b, cpConstraint* constraint);
+
+    cpConstraint* _constraint = nullptr;
+    PhysicsBody* _bodyA = nullptr;
+    PhysicsBody* _bodyB = nullptr;
+
+private:
+    friend class PhysicsWorld;
+    PhysicsWorld* _world = nullptr;
+    int _tag = 0;
+};
+
+}  // namespace eng

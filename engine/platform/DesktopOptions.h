@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+
+namespace eng {
+
+// Command line of the desktop executable:
+//   --window WxH      frame size (default 1280x720); a window unless --headless/--null-render
+//   --headless        headless GL      --null-render   no GL at all
+//   --assets DIR      asset root (search path)
+//   --data-dir DIR    writable directory (settings, caches, logs)
+//   --script FILE     a script of wait/tap/drag/key/shot/quit lines
+//   --frames N        stop after N frames
+//   --no-vsync        window: do not wait for the display
+struct DesktopOptions {
+    enum class Backend { Window, Headless, Null };
+
+    Backend backend = Backend::Window;
+    int width = 1280;
+    int height = 720;
+    std::string assetsDir;
+    std::string dataDir;
+    std::string scriptFile;
+    long long frames = -1;  // -1: until the game ends (or the script, headless)
+    bool vsync = true;
+
+    // False with a message for an unknown option or a bad value.
+    static bool parse(int argc, const char* const* argv, DesktopOptions& out, std::string& error);
+    static std::string usage(const std::string& program);
+};
+
+}  // namespace eng

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "engine/base/Ref.h"
+
+namespace eng {
+
+class SpriteFrame;
+
+// One frame of an animation: a sprite frame shown for delayUnits * the animation's delay.
+class AnimationFrame : public Ref {
+public:
+    static AnimationFrame* create(SpriteFrame* frame, float delayUnits);
+    ~AnimationFrame() override;
+
+    SpriteFrame* getSpriteFrame() const { return _frame; }
+    void setSpriteFrame(SpriteFrame* frame);
+    float getDelayUnits() const { return _delayUnits; }
+    void setDelayUnits(float units) { _delayUnits = units; }
+    AnimationFrame* clone() const;
+
+private:
+    AnimationFrame() = default;
+    SpriteFrame* _frame = nullptr;
+    float _delayUnits = 1.0f;
+};
+
+}  // namespace eng

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/base/Ref.h"
+
+namespace eng {
+
+// A decoded picture: always 8-bit RGBA, rows top to bottom. PNG (libspng)
+// and JPEG (libjpeg-turbo) in, PNG and JPEG out.
+// Limits: more than kMaxDimension on a side, more than kMaxPixels in all, oversized
+// ancillary chunks, or truncated/corrupt data make init fail with one log line.
+class Image : public Ref {
+public:
+    enum class Format { UNKNOWN, PNG, JPEG, RAW };
+    static constexpr int kMaxDimension = 8192;
+    static constexpr std::size_t kMaxPixels = 40u * 1000u * 1000u;
+
+    Image() = default;
+
+    bool initWithImageFile(const std::string& path);
+    bool initWithImageData(const uint8_t* data, std::size_t size);
+    // Copies width * height * 4 bytes of RGBA.
+    bool initWithRawData(const uint8_t* rgba, int width, int height, bool premultiplied = false);
+    // Reads only the header (size, format): what the null backend uses so
+    // that sizes match a real run without decoding.
+    bool initWithImageFileHeader(const std::string& path);
+    bool initWithImageDataHeader(const uint8_t* data, std::size_t size);
+
+    static Format detectFormat(const uint8_t* data, std::size_t size);
+
+    int getWidth() const { return _width; }
+    int getHeight() const { return _height; }
+    Format getFormat() const { return _format; }
+    // Empty for a header-only image.
+    const uint8_t* getData() const { return _pixels.data(); }
+    std::size_t getDataLen() const { return _pixels.size(); }
+    std::vector<uint8_t>& pixels() { return _pixels; }
+    bool isHeaderOnly() const { return _pixels.empty() && _width > 0; }
+    // False for JPEG and PNG without alpha channel/transparency.
+    bool hasAlpha() const { return _hasAlpha; }
+    bool isPremultipliedAlpha() const { return _premultiplied; }
+    // Multiplies colour by alpha in place (once).
+    void premultiplyAlpha();
+
+    // Format by extension (.png, .jpg/.jpeg); RGB drops alpha (JPEG always does).
+    bool saveToFile(const std::string& path, bool isRGB = false, int jpegQuality = 90) const;
+    bool encodePNG(std::vector<uint8_t>& out, bool isRGB = false) const;
+    bool encodeJPEG(std::vector<uint8_t>& out, int quality = 90) const;
+
+    // Why the last init failed.
+    const std::string& getLastError() const { return _error; }
+
+private:
+    bool decode(const uint8_t* data, std::size_t size, bool headerOnly, const char* source);
+    bool fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    bool decodePNG(const uint8_t* data, std::size_t size, bool headerOnly);
+    bool decodeJPEG(const uint8_t* data, std::size_t size, bool headerOnly);
+    bool checkLimits(int width, int height, const char* what);
+
+    std::vector<uint8_t> _pixels;
+    int _width = 0;
+    int _height = 0;
+    Format _format = Format::UNKNOWN;
+    bool _hasAlpha = true;
+    bool _premultiplied = false;
+    std::string _error;
+};
+
+}  // namespace eng

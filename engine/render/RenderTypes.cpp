@@ -1,0 +1,10 @@
+#include "engine/render/RenderTypes.h"
+
+namespace eng {
+
+const BlendFunc BlendFunc::ALPHA_PREMULTIPLIED{GL_ONE, GL_ONE_MINUS_SRC_ALPHA};
+const BlendFunc BlendFunc::ALPHA_NON_PREMULTIPLIED{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
+const BlendFunc BlendFunc::ADDITIVE{GL_SRC_ALPHA, GL_ONE};
+const BlendFunc BlendFunc::DISABLE{GL_ONE, GL_ZERO};
+
+}  // namespace eng

@@ -1,0 +1,69 @@
+#include "engine/render/SpriteFrame.h"
+
+#include <new>
+
+#include "engine/render/Texture2D.h"
+#include "engine/render/TextureCache.h"
+
+namespace eng {
+
+SpriteFrame* SpriteFrame::create(const std::string& filename, const Rect& rect) {
+    return create(filename, rect, false, Vec2::ZERO, rect.size);
+}
+
+SpriteFrame* SpriteFrame::create(const std::string& filename, const Rect& rect, bool rotated, const Vec2& offset,
+                                 const Size& originalSize) {
+    auto* f = new (std::nothrow) SpriteFrame();
+    if (!f) return nullptr;
+    f->_textureFilename = filename;
+    f->_rect = rect;
+    f->_rotated = rotated;
+    f->_offset = offset;
+    f->_originalSize = originalSize;
+    f->autorelease();
+    return f;
+}
+
+SpriteFrame* SpriteFrame::createWithTexture(Texture2D* texture, const Rect& rect) {
+    return createWithTexture(texture, rect, false, Vec2::ZERO, rect.size);
+}
+
+SpriteFrame* SpriteFrame::createWithTexture(Texture2D* texture, const Rect& rect, bool rotated,
+                                            const Vec2& offset, const Size& originalSize) {
+    if (!texture) return nullptr;
+    auto* f = new (std::nothrow) SpriteFrame();
+    if (!f) return nullptr;
+    f->setTexture(texture);
+    f->_rect = rect;
+    f->_rotated = rotated;
+    f->_offset = offset;
+    f->_originalSize = originalSize;
+    f->autorelease();
+    return f;
+}
+
+SpriteFrame::~SpriteFrame() { safeRelease(_texture); }
+
+Texture2D* SpriteFrame::getTexture() {
+    if (!_texture && !_textureFilename.empty()) {
+        safeAssign(_texture, TextureCache::getInstance()->addImage(_textureFilename));
+    }
+    return _texture;
+}
+
+void SpriteFrame::setTexture(Texture2D* texture) { safeAssign(_texture, texture); }
+
+SpriteFrame* SpriteFrame::clone() const {
+    auto* f = new (std::nothrow) SpriteFrame();
+    if (!f) return nullptr;
+    f->_textureFilename = _textureFilename;
+    f->setTexture(_texture);
+    f->_rect = _rect;
+    f->_rotated = _rotated;
+    f->_offset = _offset;
+    f->_originalSize = _originalSize;
+    f->autorelease();
+    return f;
+}
+
+}  // namespace eng

@@ -1,0 +1,253 @@
+#include "engine/render/TextureCache.h"
+
+#include <new>
+
+#include "engine/base/FileUtils.h"
+#include "engine/base/Log.h"
+#include "engine/core/Director.h"
+#include "engine/render/Image.h"
+#include "engine/render/Texture2D.h"
+
+namespace eng {
+
+namespace {
+TextureCache* g_instance = nullptr;
+
+// Decoded images travel to the main thread in one of these so that a dropped
+// queue (director torn down) still frees them.
+using ImageHandle = std::shared_ptr<Image>;
+ImageHandle wrap(Image* image) {
+    return ImageHandle(image, [](Image* i) {
+        if (i) i->release();
+    });
+}
+}  // namespace
+
+TextureCache* TextureCache::getInstance() {
+    if (!g_instance) {
+        g_instance = new TextureCache();
+        Director::getInstance()->addPurgeHook([] { TextureCache::destroyInstance(); });
+    }
+    return g_instance;
+}
+
+void TextureCache::destroyInstance() {
+    delete g_instance;
+    g_instance = nullptr;
+}
+
+TextureCache::TextureCache() : _alive(std::make_shared<bool>(true)) {}
+
+TextureCache::~TextureCache() {
+    *_alive = false;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _quit = true;
+        _jobs.clear();
+    }
+    _wake.notify_all();
+    for (auto& worker : _workers) worker.join();
+    for (auto& entry : _textures) entry.second->release();
+}
+
+std::string TextureCache::resolve(const std::string& path) const {
+    return FileUtils::getInstance()->fullPathForFilename(path);
+}
+
+Texture2D* TextureCache::addImage(const std::string& path) {
+    // A key given to addImage(Image*, key) need not be a file.
+    auto direct = _textures.find(path);
+    if (direct != _textures.end()) return direct->second;
+    const std::string key = resolve(path);
+    if (key.empty()) {
+        log("TextureCache: %s not found", path.c_str());
+        return nullptr;
+    }
+    auto it = _textures.find(key);
+    if (it != _textures.end()) return it->second;
+
+    Image image;
+    const bool ok = Texture2D::isGLAvailable() ? image.initWithImageFile(key) : image.initWithImageFileHeader(key);
+    if (!ok) return nullptr;
+    return addImage(&image, key);
+}
+
+Texture2D* TextureCache::addImage(Image* image, const std::string& key) {
+    if (!image || key.empty()) return nullptr;
+    auto it = _textures.find(key);
+    if (it != _textures.end()) return it->second;
+    Texture2D* texture = Texture2D::createWithImage(image);
+    if (!texture) {
+        log("TextureCache: cannot make a texture of %s", key.c_str());
+        return nullptr;
+    }
+    texture->retain();
+    texture->setPath(key);
+    _textures.emplace(key, texture);
+    return texture;
+}
+
+void TextureCache::addImageAsync(const std::string& path, std::function<void(Texture2D*)> callback) {
+    const std::string key = resolve(path);
+    Director* director = Director::getInstance();
+    auto alive = _alive;
+    if (key.empty()) {
+        log("TextureCache: %s not found", path.c_str());
+        if (callback) {
+            ++_pending;
+            director->performFunctionInMainThread([alive, callback] {
+                if (!*alive) return;
+                --g_instance->_pending;
+                callback(nullptr);
+            });
+        }
+        return;
+    }
+    auto found = _textures.find(key);
+    if (found != _textures.end()) {
+        if (callback) {
+            Texture2D* texture = found->second;
+            texture->retain();
+            ++_pending;
+            director->performFunctionInMainThread([alive, callback, texture] {
+                if (*alive) {
+                    --g_instance->_pending;
+                    callback(texture);
+                }
+                texture->release();
+            });
+        }
+        return;
+    }
+
+    auto inFlight = _callbacks.find(key);
+    if (callback) ++_pending;
+    if (inFlight != _callbacks.end()) {
+        inFlight->second.push_back(std::move(callback));
+        return;
+    }
+    _callbacks[key].push_back(std::move(callback));
+    if (_workers.empty()) startWorkers();
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _jobs.push_back({key, key, !Texture2D::isGLAvailable()});
+    }
+    _wake.notify_one();
+}
+
+void TextureCache::startWorkers() {
+    unsigned n = std::thread::hardware_concurrency();
+    if (n == 0) n = 2;
+    Director* director = Director::getInstance();
+    for (unsigned i = 0; i < n; ++i) _workers.emplace_back([this, director] { workerLoop(director); });
+}
+
+void TextureCache::workerLoop(Director* director) {
+    auto alive = _alive;
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock<std::mutex> lock(_mutex);
+            _wake.wait(lock, [this] { return _quit || !_jobs.empty(); });
+            if (_quit) return;
+            job = std::move(_jobs.front());
+            _jobs.pop_front();
+        }
+        auto* image = new (std::nothrow) Image();
+        bool ok = image && (job.headerOnly ? image->initWithImageFileHeader(job.path)
+                                           : image->initWithImageFile(job.path));
+        if (ok && !job.headerOnly && image->hasAlpha()) image->premultiplyAlpha();
+        if (!ok && image) {
+            image->release();
+            image = nullptr;
+        }
+        ImageHandle handle = wrap(image);
+        const std::string key = job.key;
+        director->performFunctionInMainThread([alive, key, handle] {
+            if (*alive) g_instance->finishJob(key, handle.get());
+        });
+    }
+}
+
+void TextureCache::finishJob(const std::string& key, Image* image) {
+    Texture2D* texture = image ? addImage(image, key) : nullptr;
+    auto it = _callbacks.find(key);
+    if (it == _callbacks.end()) return;
+    std::vector<std::function<void(Texture2D*)>> callbacks = std::move(it->second);
+    _callbacks.erase(it);
+    if (texture) texture->retain();  // a call-back may remove it from the cache
+    for (auto& callback : callbacks) {
+        if (!callback) continue;
+        --_pending;
+        callback(texture);
+    }
+    if (texture) texture->release();
+}
+
+void TextureCache::unbindImageAsync(const std::string& path) {
+    auto it = _callbacks.find(resolve(path));
+    if (it == _callbacks.end()) return;
+    for (auto& callback : it->second) {
+        if (callback) {
+            callback = nullptr;
+            --_pending;
+        }
+    }
+}
+
+void TextureCache::unbindAllImageAsync() {
+    for (auto& entry : _callbacks) {
+        for (auto& callback : entry.second) {
+            if (callback) {
+                callback = nullptr;
+                --_pending;
+            }
+        }
+    }
+}
+
+Texture2D* TextureCache::getTextureForKey(const std::string& key) const {
+    auto it = _textures.find(key);
+    if (it != _textures.end()) return it->second;
+    const std::string full = resolve(key);
+    if (full.empty()) return nullptr;
+    it = _textures.find(full);
+    return it == _textures.end() ? nullptr : it->second;
+}
+
+void TextureCache::removeTexture(Texture2D* texture) {
+    if (!texture) return;
+    for (auto it = _textures.begin(); it != _textures.end(); ++it) {
+        if (it->second == texture) {
+            it->second->release();
+            _textures.erase(it);
+            return;
+        }
+    }
+}
+
+void TextureCache::removeTextureForKey(const std::string& key) { removeTexture(getTextureForKey(key)); }
+
+void TextureCache::removeAllTextures() {
+    for (auto& entry : _textures) entry.second->release();
+    _textures.clear();
+}
+
+void TextureCache::removeUnusedTextures() {
+    for (auto it = _textures.begin(); it != _textures.end();) {
+        if (it->second->getReferenceCount() == 1) {
+            it->second->release();
+            it = _textures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+std::size_t TextureCache::getTotalTextureBytes() const {
+    std::size_t total = 0;
+    for (const auto& entry : _textures) total += entry.second->getByteSize();
+    return total;
+}
+
+}  // namespace eng

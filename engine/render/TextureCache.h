@@ -1,0 +1,82 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace eng {
+
+class Director;
+class Image;
+class Texture2D;
+
+// Textures by key (the resolved file path, or a key the caller gives).
+// Main thread only, except for the decode workers of addImageAsync, which
+// touch nothing but their own job; GL upload and the call-back run on the
+// main thread through the Director's queue.
+class TextureCache {
+public:
+    static TextureCache* getInstance();
+    static void destroyInstance();
+
+    // Loads (or finds) the texture; null with a log line when the file is missing or bad.
+    Texture2D* addImage(const std::string& path);
+    // Uploads an already decoded image under key (or finds the cached one).
+    Texture2D* addImage(Image* image, const std::string& key);
+    // Decodes on the worker pool; the call-back gets the texture (null on failure) on the
+    // main thread, at the start of a later frame. A cached texture calls back at the next frame.
+    void addImageAsync(const std::string& path, std::function<void(Texture2D*)> callback);
+    // The call-backs of pending loads for path (or all) are dropped; decoding may still finish.
+    void unbindImageAsync(const std::string& path);
+    void unbindAllImageAsync();
+    // Async loads whose call-back has not run yet.
+    std::size_t getPendingAsyncCount() const { return _pending; }
+
+    // path is resolved the same way as in addImage.
+    Texture2D* getTextureForKey(const std::string& key) const;
+    void removeTexture(Texture2D* texture);
+    void removeTextureForKey(const std::string& key);
+    void removeAllTextures();
+    // Drops every texture only the cache holds (reference count 1).
+    void removeUnusedTextures();
+
+    std::size_t getCachedTextureCount() const { return _textures.size(); }
+    // GPU bytes of the cached textures.
+    std::size_t getTotalTextureBytes() const;
+    // Workers in the decode pool (the machine's cores).
+    std::size_t getWorkerCount() const { return _workers.size(); }
+
+private:
+    struct Job {
+        std::string key;
+        std::string path;
+        bool headerOnly = false;
+    };
+    TextureCache();
+    ~TextureCache();
+    std::string resolve(const std::string& path) const;
+    void startWorkers();
+    void workerLoop(Director* director);
+    void finishJob(const std::string& key, Image* image);
+
+    std::unordered_map<std::string, Texture2D*> _textures;
+    std::unordered_map<std::string, std::vector<std::function<void(Texture2D*)>>> _callbacks;
+    std::size_t _pending = 0;
+
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    std::deque<Job> _jobs;
+    bool _quit = false;
+    std::vector<std::thread> _workers;
+    // Shared with jobs in flight so that a finished decode after destroyInstance is ignored.
+    std::shared_ptr<bool> _alive;
+};
+
+}  // namespace eng

@@ -1,0 +1,215 @@
+#include "game/app/GameApp.h"
+
+#include <cstdio>
+#include <string>
+
+#include "engine/audio/AudioEngine.h"
+#include "engine/base/Log.h"
+#include "engine/base/UserDefault.h"
+#include "engine/core/Director.h"
+#include "engine/core/GLView.h"
+#include "engine/core/Scene.h"
+#include "engine/render/TextureCache.h"
+#include "game/app/Loading.h"
+#include "game/app/Resourses.h"
+#include "game/app/ScoringSystem.h"
+#include "game/platform/ANDROIDPlayMovie.h"
+#include "game/platform/umeng/MobClickCpp.h"
+#include "game/platform/umeng/MobClickPump.h"
+
+// The key is a build setting (CMake cache variable TUPPO_UMENG_APPKEY) handed
+// to this one source file.
+#ifndef TUPPO_UMENG_APPKEY
+#error "TUPPO_UMENG_APPKEY must be defined by the build"
+#endif
+
+namespace {
+
+GameApp* g_app = nullptr;
+
+std::string levelName(int level) {
+    char name[32];
+    std::snprintf(name, sizeof name, "level%d", level);
+    return name;
+}
+
+}  // namespace
+
+GameApp::GameApp() : scoring(new ScoringSystem()) { g_app = this; }
+
+GameApp::~GameApp() {
+    if (scoring) scoring->release();
+    scoring = nullptr;
+    if (g_app == this) g_app = nullptr;
+}
+
+GameApp* GameApp::getInstance() { return g_app; }
+
+const char* GameApp::analyticsAppKey() { return TUPPO_UMENG_APPKEY; }
+
+bool GameApp::applicationDidFinishLaunching() {
+    eng::Director* director = eng::Director::getInstance();
+    eng::GLView* view = director->getOpenGLView();
+    if (!view) {
+        view = eng::NullGLView::create();
+        view->setViewName("My Game");
+        director->setOpenGLView(view);
+    }
+    director->setAnimationInterval(1.0 / 60.0);
+
+    umeng::MobClickPump::getInstance()->start();
+    umeng::MobClickCpp::startWithAppkey(analyticsAppKey(), "O");
+    umeng::MobClickCpp::setLogEnabled(false);
+
+    view->setDesignResolutionSize(1920, 1080, eng::ResolutionPolicy::EXACT_FIT);
+
+    // Every launch starts with English word audio, whatever was saved.
+    inputLocked = false;
+    ScoringSystem::saveLanguage(0);
+    language = ScoringSystem::getLanguage();
+
+    totalScore = ScoringSystem::getTotalScoring();
+    totalBullet = ScoringSystem::getTotalBullet();
+    totalGuidedBullet = ScoringSystem::getTotalGuidedBullet();
+    musicOption = ScoringSystem::getmusicOption();
+    buttleType = 1;
+    userLevel = ScoringSystem::getUserLevel();
+
+    // The movie front holds this reference until it runs the scene.
+    eng::Scene* scene = Loading::createScene(-1, 0, 0);
+    if (!scene) {
+        eng::log("GameApp: the loading scene could not be built");
+        return false;
+    }
+    scene->retain();
+    ANDROIDPlayMovie::create(scene);
+    ANDROIDPlayMovie::PlayVideo();
+    return true;
+}
+
+void GameApp::applicationDidEnterBackground() {
+    eng::Director::getInstance()->stopAnimation();
+    eng::AudioEngine::getInstance()->pauseBackgroundMusic();
+
+    ScoringSystem::saveLanguage(language);
+    ScoringSystem::saveTotalScore(totalScore);
+    ScoringSystem::saveiTotalBullet(totalBullet);
+    ScoringSystem::savemusicOption(musicOption);
+    ScoringSystem::saveUserLevel(userLevel);
+    ScoringSystem::saveTotalGuidedBullet(totalGuidedBullet);
+
+    umeng::MobClickCpp::setUserLevel(levelName(currentLevel).c_str());
+    umeng::MobClickCpp::applicationDidEnterBackground();
+}
+
+void GameApp::applicationWillEnterForeground() {
+    eng::Director::getInstance()->startAnimation();
+    eng::AudioEngine::getInstance()->resumeBackgroundMusic();
+    umeng::MobClickCpp::applicationWillEnterForeground();
+}
+
+int GameApp::changeButtleType() {
+    buttleType = buttleType + 1;
+    if (buttleType > 8) buttleType = 1;
+    return buttleType;
+}
+
+void GameApp::addTotalScore(int delta) {
+    totalScore = totalScore + delta;
+    if (totalScore < 0) totalScore = 0;
+}
+
+int GameApp::changeLanguage() {
+    umeng::MobClickCpp::event("language");
+    language = language == 0 ? 1 : 0;
+    return language;
+}
+
+bool GameApp::checkLevelLimit(int level) {
+    int threshold = 0;
+    auto it = scoring->levelThresholds.find(level);
+    if (it != scoring->levelThresholds.end()) {
+        threshold = it->second;
+    } else {
+        std::printf("not found\n");
+        std::fflush(stdout);
+    }
+    return totalScore < threshold;
+}
+
+bool GameApp::canOpenLevel(int level) { return level >= 1 && level <= 5; }
+
+bool GameApp::checkDrawLimit() { return ScoringSystem::isUserBuyDraw(); }
+
+void GameApp::playClick() {
+    eng::AudioEngine::getInstance()->playEffect(Resourses::getInstance()->audio.p_pressed, false, 1.0f, 0.0f, 1.0f);
+}
+
+void GameApp::clearFlyGameRecord() {
+    eng::UserDefault* store = eng::UserDefault::getInstance();
+    char key[64];
+    for (int level = 0; level < 5; ++level) {
+        for (int word = 0; word < 10; ++word) {
+            std::snprintf(key, sizeof key, "round1%d%d", level, word);
+            store->setBoolForKey(key, false);
+        }
+    }
+    store->flush();
+}
+
+void GameApp::showScene(eng::Scene* scene, const char* what) {
+    if (!scene) {
+        eng::log("GameApp: %s is not built yet; staying on the current page", what);
+        return;
+    }
+    eng::Director* director = eng::Director::getInstance();
+    if (director->getRunningScene()) {
+        director->replaceScene(scene);
+    } else {
+        director->runWithScene(scene);
+    }
+}
+
+eng::Scene* GameApp::createHomeScene() {
+    // HomeLayer (the home issue) joins this scene at z-order 0; until then the home scene is empty.
+    return eng::Scene::create();
+}
+
+void GameApp::startFlyGame(int level) {
+    currentLevel = level;
+    std::string name = levelName(level);
+    umeng::MobClickCpp::startLevel(name.c_str());
+    umeng::MobClickCpp::endLogPageView(name.c_str());
+    // FlyGameScene::create() + toGame(level) (the word-shooting issue) goes here.
+    showScene(nullptr, "the word-shooting scene");
+}
+
+void GameApp::toResume() { startFlyGame(currentLevel); }
+
+void GameApp::toContinue(int level) { startFlyGame(level); }
+
+void GameApp::gotoHome() {
+    eng::TextureCache::getInstance()->removeUnusedTextures();
+    showScene(createHomeScene(), "the home screen");
+}
+
+void GameApp::gotoCards() {
+    // MemoryCard::createScene(0, 0) (the puzzle issue).
+    showScene(nullptr, "the puzzle page");
+}
+
+void GameApp::toParent() {
+    umeng::MobClickCpp::event("parent");
+    // ToParents::createScene() (the parents' page issue).
+    showScene(nullptr, "the parents' page");
+}
+
+void GameApp::toMoreGame() {
+    // More::createScene() (the more-apps issue).
+    showScene(nullptr, "the more-apps page");
+}
+
+void GameApp::toWenhao() {
+    // ChooseDraw::createScene(false) (the drawing issue).
+    showScene(nullptr, "the drawing chooser");
+}

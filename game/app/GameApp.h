@@ -1,0 +1,69 @@
+#pragma once
+
+#include "engine/core/Application.h"
+
+class ScoringSystem;
+
+namespace eng {
+class Scene;
+}
+
+// The application object and the state every page shares. One instance per
+// process, created by the platform glue before the engine starts; pages read
+// and write the public fields directly. Main thread only.
+class GameApp : public eng::Application {
+public:
+    GameApp();
+    ~GameApp() override;
+    static GameApp* getInstance();
+
+    bool applicationDidFinishLaunching() override;
+    void applicationDidEnterBackground() override;
+    void applicationWillEnterForeground() override;
+
+    int getButtleType() const { return buttleType; }
+    void setButtleType(int type) { buttleType = type; }
+    // Next shell colour, 8 wraps to 1.
+    int changeButtleType();
+    // Never leaves the total below 0.
+    void addTotalScore(int delta);
+    // Flips the word-audio language (0 English, 1 Chinese) and returns the new one.
+    int changeLanguage();
+    // True while the total score is below the level's threshold.
+    bool checkLevelLimit(int level);
+    bool canOpenLevel(int level);
+    bool checkDrawLimit();
+    void playClick();
+    void clearFlyGameRecord();
+
+    // Navigation: each replaces the running scene with a new one at once.
+    void startFlyGame(int level);
+    void toResume();
+    void toContinue(int level);
+    void gotoHome();
+    void gotoCards();
+    void toParent();
+    void toMoreGame();
+    void toWenhao();
+
+    // The home screen's scene (also the loading scene's target for -1 and 0).
+    static eng::Scene* createHomeScene();
+    // The analytics application key of this build (24 lowercase hex characters).
+    static const char* analyticsAppKey();
+
+    int userLevel = 0;
+    int currentLevel = 0;
+    int totalScore = 0;
+    int totalBullet = 0;
+    int totalGuidedBullet = 0;
+    int language = 0;
+    bool musicOption = false;
+    int buttleType = 0;
+    bool inputLocked = false;
+    ScoringSystem* scoring = nullptr;
+
+private:
+    // Replaces the running scene (or runs the first one); a null scene logs
+    // and keeps the current page.
+    void showScene(eng::Scene* scene, const char* what);
+};

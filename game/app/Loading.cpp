@@ -1,0 +1,308 @@
+#include "game/app/Loading.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "engine/base/FileUtils.h"
+#include "engine/base/Log.h"
+#include "engine/core/Director.h"
+#include "engine/core/InstantActions.h"
+#include "engine/core/IntervalActions.h"
+#include "engine/core/LayerColor.h"
+#include "engine/core/Scene.h"
+#include "engine/render/Animate.h"
+#include "engine/render/Animation.h"
+#include "engine/render/Label.h"
+#include "engine/render/ProgressTimer.h"
+#include "engine/render/ProgressTo.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/SpriteFrameCache.h"
+#include "engine/render/TextureCache.h"
+#include "game/app/GameApp.h"
+#include "game/app/Resourses.h"
+
+int Loading::_tag = -1;
+int Loading::_level = 0;
+int Loading::_num = 0;
+
+namespace {
+
+constexpr int kProgressTag = 4;
+constexpr int kLabelTag = 5;
+
+const char* const kLevelPictures[] = {
+    "public/pic/p_s1_0001.png",     "public/pic/p_s2_0001.png",     "public/pic/p_s3_0001.png",
+    "public/pic/p_s4_0001.png",     "public/pic/p_s5_0001.png",     "memorycard/image/c_s1_01.png",
+    "memorycard/image/c_s2_01.png", "memorycard/image/c_s3_01.png", "memorycard/image/c_s4_01.png",
+    "memorycard/image/c_s5_01.png",
+};
+
+const char* const kAchievePictures[] = {
+    "memorycardachieve/image/c_s1_achieve.png", "memorycardachieve/image/c_s2_achieve.png",
+    "memorycardachieve/image/c_s3_achieve.png", "memorycardachieve/image/c_s4_achieve.png",
+    "memorycardachieve/image/c_s5_achieve.png",
+};
+
+const char* const kHomeExtraPictures[] = {
+    "toastlayer/image/toast.png",
+    "home/home.png",
+    "memorycard/image/c_bg.jpg",
+    "memorycardachieve/image/c_bg_01.png",
+    "memorycardachieve/image/c_bg_02.png",
+    "memorycardachieve/image/c_bg_03.png",
+    "memorycardachieve/image/c_bg_04.png",
+    "memorycardachieve/image/c_bg_05.png",
+    "forparents/image/t_words.png",
+    "public/pic/p_s1_0002.png",
+    "public/pic/p_s2_0002.png",
+    "public/pic/p_s3_0002.png",
+    "public/pic/p_s3_0003.png",
+    "public/pic/p_s4_0002.png",
+    "public/pic/p_s5_0002.png",
+};
+
+const char* const kHomeExtraSheets[] = {
+    "home/home.plist",
+    "toastlayer/image/toast.plist",
+    "public/pic/p_s1_0002.plist",
+    "public/pic/p_s2_0002.plist",
+    "public/pic/p_s3_0002.plist",
+    "public/pic/p_s3_0003.plist",
+    "public/pic/p_s4_0002.plist",
+    "public/pic/p_s5_0002.plist",
+};
+
+template <std::size_t N>
+void append(std::vector<std::string>& out, const char* const (&paths)[N]) {
+    for (const char* path : paths) out.emplace_back(path);
+}
+
+std::string withExtension(const std::string& path, const char* extension) {
+    std::size_t dot = path.rfind('.');
+    return (dot == std::string::npos ? path : path.substr(0, dot)) + extension;
+}
+
+// How many pictures a target waits for before registering its sheets.
+int expectedCount(int tag, int imageCount) {
+    switch (tag) {
+        case -1: return imageCount;
+        case 1: return 10;
+        case 2: return 5;
+        default: return -1;
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> Loading::picturesOf(int tag) {
+    std::vector<std::string> out;
+    if (tag == -1 || tag == 1) append(out, kLevelPictures);
+    if (tag == -1 || tag == 2) append(out, kAchievePictures);
+    if (tag == -1) append(out, kHomeExtraPictures);
+    return out;
+}
+
+std::vector<std::string> Loading::sheetsOf(int tag) {
+    std::vector<std::string> out;
+    if (tag == -1 || tag == 1)
+        for (const char* picture : kLevelPictures) out.push_back(withExtension(picture, ".plist"));
+    if (tag == -1 || tag == 2)
+        for (const char* picture : kAchievePictures) out.push_back(withExtension(picture, ".plist"));
+    if (tag == -1) append(out, kHomeExtraSheets);
+    return out;
+}
+
+eng::Scene* Loading::createScene(int tag, int level, int num) {
+    _tag = tag;
+    _level = level;
+    _num = num;
+    eng::Scene* scene = eng::Scene::create();
+    Loading* layer = Loading::create();
+    if (!scene || !layer) return nullptr;
+    scene->addChild(layer);
+    return scene;
+}
+
+Loading::~Loading() {
+    _alive.reset();
+    if (loadThread.joinable()) loadThread.join();
+    eng::safeRelease(nextScene);
+}
+
+bool Loading::init() {
+    if (!eng::Layer::init()) return false;
+    imageCount = 0;
+    eng::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(Resourses::getInstance()->plist.home_shizi);
+
+    const Resourses* res = Resourses::getInstance();
+    eng::Director* director = eng::Director::getInstance();
+    eng::Size visible = director->getVisibleSize();
+    eng::Vec2 origin = director->getVisibleOrigin();
+
+    eng::LayerColor* background = eng::LayerColor::create(eng::Color4B(201, 223, 180, 255));
+    addChild(background, 0);
+
+    eng::Sprite* loading = eng::Sprite::create(res->image.L_loading1);
+    if (loading) {
+        loading->setPosition(origin.x + visible.width / 2, origin.y + visible.height / 2);
+        addChild(loading, 1);
+        eng::Animation* animation = eng::Animation::create();
+        char name[64];
+        for (int i = 1; i <= 8; ++i) {
+            std::snprintf(name, sizeof name, "%s%d%s", "loading/image/L_loading", i, ".png");
+            animation->addSpriteFrameWithFile(name);
+        }
+        animation->setDelayPerUnit(0.15f);
+        loading->runAction(eng::RepeatForever::create(eng::Animate::create(animation)));
+    }
+
+    if (eng::Sprite* ringBackground = eng::Sprite::create(res->image.L_progress_bg)) {
+        ringBackground->setPosition(960, 200);
+        ringBackground->setScale(1.2f);
+        ringBackground->setVisible(false);
+        addChild(ringBackground, 1);
+    }
+    if (eng::Sprite* ringSprite = eng::Sprite::create(res->image.L_progress)) {
+        eng::ProgressTimer* ring = eng::ProgressTimer::create(ringSprite);
+        ring->setType(eng::ProgressTimer::Type::RADIAL);
+        ring->setPosition(960, 200);
+        ring->setScale(1.2f);
+        ring->setVisible(false);
+        addChild(ring, 1, kProgressTag);
+    }
+    if (eng::Label* label = eng::Label::createWithTTF("0%", res->font, 30)) {
+        label->setPosition(960, 200);
+        label->setVisible(false);
+        addChild(label, 1, kLabelTag);
+    }
+
+    if (eng::Sprite* left = eng::Sprite::create(res->image.logo_left)) {
+        left->setAnchorPoint(eng::Vec2(0, 1));
+        left->setPosition(origin.x + 20, origin.y + visible.height - 20);
+        addChild(left);
+    }
+    if (eng::Sprite* right = eng::Sprite::create(res->image.logo_right)) {
+        right->setAnchorPoint(eng::Vec2(1, 1));
+        right->setPosition(origin.x + visible.width - 20, origin.y + visible.height - 20);
+        addChild(right);
+    }
+    return true;
+}
+
+void Loading::onEnter() {
+    eng::Layer::onEnter();
+    scheduleOnce(schedule_selector(Loading::replace), 0.01f);
+}
+
+void Loading::replace(float /*dt*/) {
+    loadedCount = 0;
+    if (_tag == 0) {
+        replaceSceneWithPlist();
+        return;
+    }
+    std::vector<std::string> pictures = picturesOf(_tag);
+    if (_tag == -1) {
+        for (const std::string& picture : pictures) addImageAsync(picture);
+        return;
+    }
+    std::weak_ptr<char> alive = _alive;
+    for (const std::string& picture : pictures) {
+        eng::TextureCache::getInstance()->addImageAsync(picture, [this, alive](eng::Texture2D* texture) {
+            if (!alive.expired()) startLoadingMainPlist(texture);
+        });
+    }
+}
+
+void Loading::addImageAsync(std::string path) {
+    ++imageCount;
+    std::weak_ptr<char> alive = _alive;
+    eng::TextureCache::getInstance()->addImageAsync(path, [this, alive](eng::Texture2D* texture) {
+        if (!alive.expired()) startLoadingMainPlist(texture);
+    });
+}
+
+void Loading::startLoadingMainPlist(eng::Texture2D* /*texture*/) {
+    framesReady.store(false);
+    ++loadedCount;
+    if (_tag == -1 && imageCount > 0) {
+        float percent = static_cast<float>(loadedCount * 128000.0 / imageCount / 1920.0);
+        if (auto* ring = dynamic_cast<eng::ProgressTimer*>(getChildByTag(kProgressTag)))
+            ring->runAction(eng::ProgressTo::create(0.1f, percent));
+        if (auto* label = dynamic_cast<eng::Label*>(getChildByTag(kLabelTag))) {
+            char text[16];
+            std::snprintf(text, sizeof text, "%d%%", static_cast<int>(percent));
+            label->setString(text);
+        }
+    }
+    if (loadedCount == expectedCount(_tag, imageCount)) startFrameRegistration();
+}
+
+void Loading::startFrameRegistration() {
+    if (loadThread.joinable()) return;
+    scheduleUpdate();
+    loadThread = std::thread(&Loading::updateInfo, this);
+}
+
+// The expensive half of registering frames, reading and parsing the sheets'
+// property lists, runs on the worker; it touches neither the sprite-frame cache
+// nor the object pool (neither is safe from two threads), so the animation goes
+// on meanwhile. The main thread adds the parsed frames against the textures
+// already in the cache once it sees framesReady.
+void Loading::updateInfo() {
+    eng::FileUtils* files = eng::FileUtils::getInstance();
+    std::vector<ParsedSheet> parsed;
+    for (const std::string& sheet : sheetsOf(_tag)) {
+        ParsedSheet entry;
+        // The frame cache names a sheet by its resolved path, as when it loads the file itself.
+        entry.plist = files->fullPathForFilename(sheet);
+        entry.picture = withExtension(sheet, ".png");
+        entry.frames = files->getValueMapFromFile(sheet);
+        parsed.push_back(std::move(entry));
+    }
+    _parsed = std::move(parsed);
+    framesReady.store(true, std::memory_order_release);
+}
+
+void Loading::registerParsedSheets() {
+    eng::TextureCache* textures = eng::TextureCache::getInstance();
+    eng::SpriteFrameCache* frames = eng::SpriteFrameCache::getInstance();
+    for (const ParsedSheet& sheet : _parsed) {
+        // A picture that failed to load leaves its sheet out.
+        eng::Texture2D* texture = textures->getTextureForKey(sheet.picture);
+        if (!texture || sheet.frames.empty()) continue;
+        frames->addSpriteFramesWithDictionary(sheet.frames, texture, sheet.plist);
+    }
+    _parsed.clear();
+}
+
+void Loading::update(float /*dt*/) {
+    if (!framesReady.load(std::memory_order_acquire)) return;
+    unscheduleUpdate();
+    framesReady.store(false);
+    if (loadThread.joinable()) loadThread.join();
+    registerParsedSheets();
+    runAction(eng::Sequence::create(eng::DelayTime::create(0.01f),
+                                    eng::CallFunc::create([this] { replaceSceneWithPlist(); })));
+}
+
+void Loading::replaceSceneWithPlist() {
+    eng::Scene* scene = nullptr;
+    switch (_tag) {
+        case -1:
+        case 0: scene = GameApp::createHomeScene(); break;
+        // MemoryCard::createScene(_level, _num) and Achieve::createScene(_level, _num)
+        // arrive with the puzzle issue.
+        default: break;
+    }
+    if (!scene) {
+        eng::log("Loading: target %d has no scene yet", _tag);
+        return;
+    }
+    eng::safeAssign(nextScene, scene);
+    eng::Director* director = eng::Director::getInstance();
+    if (director->getRunningScene()) {
+        director->replaceScene(nextScene);
+    } else {
+        director->runWithScene(nextScene);
+    }
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/base/Value.h"
+#include "engine/core/Layer.h"
+
+namespace eng {
+class Scene;
+class Texture2D;
+}  // namespace eng
+
+// The loading scene: an animation on a green background while the shared
+// pictures load asynchronously and their sheets are registered, then the
+// target scene. Targets: -1 home with full preloading, 0 home at once,
+// 1 puzzle game, 2 puzzle album.
+class Loading : public eng::Layer {
+public:
+    static int _tag;
+    static int _level;
+    static int _num;
+
+    static eng::Scene* createScene(int tag, int level, int num);
+    ENG_CREATE_FUNC(Loading)
+    ~Loading() override;
+
+    bool init() override;
+    void onEnter() override;
+    void update(float dt) override;
+
+    void addImageAsync(std::string path);
+    // Completion of every picture request, on the main thread; a failed load
+    // (null) still counts as arrived.
+    void startLoadingMainPlist(eng::Texture2D* texture);
+    // The frame-registration step, run off the frame loop (see Loading.cpp).
+    void updateInfo();
+    void replace(float dt);
+    void replaceSceneWithPlist();
+
+    // Pictures and sheets of a target, in request order.
+    static std::vector<std::string> picturesOf(int tag);
+    static std::vector<std::string> sheetsOf(int tag);
+
+    eng::Scene* nextScene = nullptr;
+    int imageCount = 0;
+    std::thread loadThread;
+    int loadedCount = 0;
+    std::atomic<bool> framesReady{false};
+
+protected:
+    Loading() = default;
+
+private:
+    void startFrameRegistration();
+    void registerParsedSheets();
+
+    struct ParsedSheet {
+        std::string plist;
+        std::string picture;
+        eng::ValueMap frames;
+    };
+    // Written by the worker before it sets framesReady, read by the main thread after.
+    std::vector<ParsedSheet> _parsed;
+    // Expires with the layer, so that picture call-backs arriving later do nothing.
+    std::shared_ptr<char> _alive = std::make_shared<char>(0);
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <unordered_map>
+
+#include "engine/base/Ref.h"
+
+// The player's progress in the settings store. Every key function is static;
+// every save writes its key and flushes. The one instance (owned by GameApp)
+// holds the level-threshold table.
+class ScoringSystem : public eng::Ref {
+public:
+    ScoringSystem();
+    ~ScoringSystem() override;
+
+    // Total score needed for a level: 1:0, 2:160, 3:250, 4:310, 5:400.
+    std::unordered_map<int, int> levelThresholds;
+
+    static int getTotalScoring();  // "total_score", default 100
+    static void saveTotalScore(int score);
+    static int getTotalBullet();  // "bullet", default 200
+    static void saveiTotalBullet(int bullets);
+    static int getTotalGuidedBullet();  // "guidedbullet", default 10
+    static void saveTotalGuidedBullet(int bullets);
+    static int getLanguage();  // "language", default 1
+    static void saveLanguage(int language);
+    static bool getmusicOption();  // "musicOption", default false
+    static void savemusicOption(bool music);
+    static int getUserLevel();  // "total_level", default 1
+    static void saveUserLevel(int level);
+
+    static int getLevelStar(int level);  // "level_%d_star", default 0
+    // Keeps the best result: writes only when `stars` beats the stored value.
+    static void saveLevelStar(int level, int stars);
+    static bool isLevelPreView(int level);  // "level_%d_preview", default false
+    static void saveLevelPreView(int level);
+    static int getLeveWave(int level);  // "level_%d_wave", default 1
+    static void saveLevelWave(int level, int wave);
+    static bool isUserBuyDraw();  // "userbuydraw", default false
+    static void saveUserBuyDraw();
+};

@@ -1,0 +1,39 @@
+#include "game/platform/ANDROIDPlayMovie.h"
+
+#include "engine/core/Director.h"
+#include "engine/core/Scene.h"
+#include "game/platform/JNItools.h"
+
+namespace {
+ANDROIDPlayMovie* g_player = nullptr;
+}
+
+ANDROIDPlayMovie* ANDROIDPlayMovie::create(eng::Scene* scene) {
+    if (g_player) {
+        // A new hand-over replaces one still pending; its scene is dropped.
+        if (g_player->_scene) g_player->_scene->release();
+        delete g_player;
+    }
+    g_player = new ANDROIDPlayMovie(scene);
+    return g_player;
+}
+
+ANDROIDPlayMovie* ANDROIDPlayMovie::sharePlayer() { return g_player; }
+
+void ANDROIDPlayMovie::PlayVideo() { JNItools::callJavaStaticVoidMathod("sendMSG_PlayVedio"); }
+
+void ANDROIDPlayMovie::moviePlayEnd() {
+    eng::Scene* scene = _scene;
+    _scene = nullptr;
+    if (g_player == this) g_player = nullptr;
+    if (scene) {
+        eng::Director* director = eng::Director::getInstance();
+        if (director->getRunningScene()) {
+            director->replaceScene(scene);
+        } else {
+            director->runWithScene(scene);
+        }
+        scene->release();
+    }
+    delete this;
+}

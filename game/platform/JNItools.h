@@ -1,0 +1,18 @@
+#pragma once
+
+// Outgoing host messages: static methods of the host activity, looked up by
+// name and JNI signature through the installed Host.
+class JNItools {
+public:
+    // "()V"; a missing method is skipped silently.
+    static void callJavaStaticVoidMathod(const char* name);
+    // "(Ljava/lang/String;)V" with `text` in UTF-8; a missing method is skipped silently.
+    static void callJavaStaticStringMathod(const char* name, const char* text);
+    // "()Z"; a missing method logs "jni:此方法不存在" and answers false.
+    static bool callJavaStaticGetbool(const char* name);
+
+    // Back on the home screen: the host asks whether to quit.
+    static void callJavaPaseKeyBack();
+    // The more-apps board: the host opens its list of the maker's apps.
+    static void callJavaToMore();
+};

@@ -1,0 +1,92 @@
+#include "game/platform/NativeCallIns.h"
+
+#include <mutex>
+#include <utility>
+
+#include "engine/base/Log.h"
+#include "engine/base/UserDefault.h"
+#include "engine/core/Director.h"
+#include "game/app/GameApp.h"
+#include "game/platform/ANDROIDPlayMovie.h"
+#include "game/platform/umeng/MobClickCpp.h"
+
+namespace {
+
+std::mutex g_handlerMutex;
+std::function<void(const std::string&)> g_photoPicked;
+std::function<void(const std::string&, int)> g_takePhotoEnd;
+
+void onMainThread(std::function<void()> work) {
+    eng::Director::getInstance()->performFunctionInMainThread(std::move(work));
+}
+
+}  // namespace
+
+void NativeCallIns::playMovieEnd() {
+    onMainThread([] {
+        // A second end (no front pending) does nothing.
+        if (ANDROIDPlayMovie* front = ANDROIDPlayMovie::sharePlayer()) front->moviePlayEnd();
+    });
+}
+
+void NativeCallIns::closeApp() {
+    onMainThread([] {
+        umeng::MobClickCpp::end();
+        if (GameApp* app = GameApp::getInstance()) app->applicationDidEnterBackground();
+        eng::Director::getInstance()->end();
+    });
+}
+
+void NativeCallIns::cancelCloseApp() {
+    onMainThread([] { eng::Director::getInstance()->resume(); });
+}
+
+void NativeCallIns::saveUserName(const std::string& name) {
+    onMainThread([name] {
+        eng::UserDefault* store = eng::UserDefault::getInstance();
+        store->setStringForKey("username", name);
+        store->flush();
+    });
+}
+
+void NativeCallIns::photoPicked(const std::string& path) {
+    onMainThread([path] {
+        std::function<void(const std::string&)> handler;
+        {
+            std::lock_guard<std::mutex> lock(g_handlerMutex);
+            handler = g_photoPicked;
+        }
+        if (handler) {
+            handler(path);
+        } else {
+            eng::log("nativePhotoPicked: no drawing page takes photos yet");
+        }
+    });
+}
+
+void NativeCallIns::takePhotoEnd(const std::string& path, int frameIndex) {
+    if (path.empty()) return;
+    eng::log("%s==========================", path.c_str());
+    onMainThread([path, frameIndex] {
+        std::function<void(const std::string&, int)> handler;
+        {
+            std::lock_guard<std::mutex> lock(g_handlerMutex);
+            handler = g_takePhotoEnd;
+        }
+        if (handler) {
+            handler(path, frameIndex);
+        } else {
+            eng::log("nativeTakePhotoEnd: no drawing chooser takes photos yet");
+        }
+    });
+}
+
+void NativeCallIns::setPhotoPickedHandler(std::function<void(const std::string&)> handler) {
+    std::lock_guard<std::mutex> lock(g_handlerMutex);
+    g_photoPicked = std::move(handler);
+}
+
+void NativeCallIns::setTakePhotoEndHandler(std::function<void(const std::string&, int)> handler) {
+    std::lock_guard<std::mutex> lock(g_handlerMutex);
+    g_takePhotoEnd = std::move(handler);
+}

@@ -1,0 +1,269 @@
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/base/FileUtils.h"
+#include "engine/base/Plist.h"
+#include "engine/base/Value.h"
+#include "engine/core/LayerColor.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Scheduler.h"
+#include "engine/render/Image.h"
+#include "engine/render/Label.h"
+#include "engine/render/ProgressTimer.h"
+#include "engine/render/SpriteFrameCache.h"
+#include "engine/render/TextureCache.h"
+#include "game/GameTestEnv.h"
+#include "game/app/GameApp.h"
+#include "game/app/Loading.h"
+#include "game/platform/NativeCallIns.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Frame that each fixture sheet holds: "<stem>_f.png" ("home_title.png" for the home sheet).
+std::string frameOf(const std::string& plist) {
+    if (plist == "home/home.plist") return "home_title.png";
+    std::string stem = fs::path(plist).stem().string();
+    return stem + "_f.png";
+}
+
+// A small asset folder with everything the loading scene names: 8 x 8 pictures
+// and one-frame sheets, so that the test shows the scene's own behaviour.
+class LoadingTest : public gametest::GameTestEnv {
+protected:
+    void SetUp() override {
+        GameTestEnv::SetUp();
+        assets = dataDir + "assets/";
+        std::set<std::string> pictures;
+        for (int tag : {-1, 1, 2})
+            for (const std::string& picture : Loading::picturesOf(tag)) pictures.insert(picture);
+        for (int i = 1; i <= 8; ++i) pictures.insert("loading/image/L_loading" + std::to_string(i) + ".png");
+        for (const char* p : {"loading/image/L_progress.png", "loading/image/L_progress_bg.png",
+                              "loading/image/logo_left.png", "loading/image/logo_right.png", "home/home_shizi.png"})
+            pictures.insert(p);
+        for (const std::string& picture : pictures) writePicture(picture);
+
+        std::vector<std::string> sheets = Loading::sheetsOf(-1);
+        sheets.push_back("home/home_shizi.plist");
+        for (const std::string& sheet : sheets) writeSheet(sheet);
+
+        fs::create_directories(assets + "fonts");
+        std::string font = std::string(TUPPO_ASSETS_DIR) + "/fonts/fangzhengchuyuan.ttf";
+        if (!fs::exists(font)) font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+        fs::create_symlink(font, assets + "fonts/fangzhengchuyuan.ttf");
+
+        eng::FileUtils::getInstance()->setSearchPaths({assets});
+    }
+
+    void writePicture(const std::string& path) {
+        fs::create_directories(fs::path(assets + path).parent_path());
+        std::vector<uint8_t> rgba(8 * 8 * 4, 200);
+        eng::Image* image = new eng::Image();
+        ASSERT_TRUE(image->initWithRawData(rgba.data(), 8, 8));
+        ASSERT_TRUE(image->saveToFile(assets + path, path.size() > 4 && path.substr(path.size() - 4) == ".jpg"));
+        image->release();
+    }
+
+    void writeSheet(const std::string& plist) {
+        eng::ValueMap frame;
+        frame["frame"] = eng::Value("{{0,0},{8,8}}");
+        frame["offset"] = eng::Value("{0,0}");
+        frame["rotated"] = eng::Value(false);
+        frame["sourceSize"] = eng::Value("{8,8}");
+        eng::ValueMap frames;
+        frames[frameOf(plist)] = eng::Value(frame);
+        eng::ValueMap metadata;
+        metadata["format"] = eng::Value(2);
+        metadata["textureFileName"] = eng::Value(fs::path(plist).stem().string() + ".png");
+        metadata["size"] = eng::Value("{8,8}");
+        eng::ValueMap root;
+        root["frames"] = eng::Value(frames);
+        root["metadata"] = eng::Value(metadata);
+        // Plain writes: the atomic, fsynced ones would make this fixture slow for nothing.
+        ASSERT_TRUE(eng::FileUtils::getInstance()->writeStringToFile(eng::Plist::serialize(root), assets + plist));
+    }
+
+    static Loading* loadingLayerOf(eng::Scene* scene) {
+        if (!scene) return nullptr;
+        for (eng::Node* child : scene->getChildren())
+            if (auto* layer = dynamic_cast<Loading*>(child)) return layer;
+        return nullptr;
+    }
+
+    static bool hasFrame(const std::string& name) {
+        return eng::SpriteFrameCache::getInstance()->getSpriteFrameByName(name) != nullptr;
+    }
+
+    static int registeredSheets(int tag) {
+        int count = 0;
+        for (const std::string& sheet : Loading::sheetsOf(tag))
+            if (eng::SpriteFrameCache::getInstance()->isSpriteFramesWithFileLoaded(sheet)) ++count;
+        return count;
+    }
+
+    // Launches, lets the host end the movie at once and steps until the loading
+    // scene has been replaced. Checks every frame that no sheet registers early.
+    void launchThroughLoading() {
+        host.onCall = [](const RecordingHost::Call& call) {
+            if (call.name == "sendMSG_PlayVedio") NativeCallIns::playMovieEnd();
+        };
+        ASSERT_TRUE(driver.launch(app));
+        driver.step();
+        loadingScene = driver.runningScene();
+        Loading* layer = loadingLayerOf(loadingScene);
+        ASSERT_NE(layer, nullptr);
+        loadingScene->retain();
+        bool early = false;
+        bool moved = driver.stepUntil(
+            [&] {
+                if (driver.runningScene() != loadingScene) return true;
+                arrivedAtLastLoadingFrame = layer->loadedCount;
+                imageCountAtEnd = layer->imageCount;
+                labelAtEnd = static_cast<eng::Label*>(layer->getChildByTag(5))->getString();
+                if (layer->loadedCount < layer->imageCount && registeredSheets(-1) > 0) early = true;
+                return false;
+            },
+            3000);
+        ASSERT_TRUE(moved) << "the loading scene never moved on";
+        EXPECT_FALSE(early) << "sheets were registered before all pictures arrived";
+        loadingScene->release();
+    }
+
+    std::string assets;
+    GameApp app;
+    eng::Scene* loadingScene = nullptr;
+    int arrivedAtLastLoadingFrame = 0;
+    int imageCountAtEnd = 0;
+    std::string labelAtEnd;
+};
+
+TEST_F(LoadingTest, TargetListsMatchTheirCounts) {
+    struct Case {
+        int tag;
+        std::size_t pictures, sheets;
+    };
+    for (const Case& c : {Case{-1, 30, 23}, Case{0, 0, 0}, Case{1, 10, 10}, Case{2, 5, 5}}) {
+        std::vector<std::string> pictures = Loading::picturesOf(c.tag);
+        std::vector<std::string> sheets = Loading::sheetsOf(c.tag);
+        EXPECT_EQ(pictures.size(), c.pictures) << c.tag;
+        EXPECT_EQ(sheets.size(), c.sheets) << c.tag;
+        EXPECT_EQ(std::set<std::string>(pictures.begin(), pictures.end()).size(), pictures.size()) << c.tag;
+        // Every sheet is registered against a picture of the same stem that the target loads.
+        for (const std::string& sheet : sheets) {
+            std::string picture = sheet.substr(0, sheet.size() - 6) + ".png";
+            EXPECT_NE(std::find(pictures.begin(), pictures.end(), picture), pictures.end()) << sheet;
+        }
+    }
+    std::vector<std::string> home = Loading::picturesOf(-1);
+    EXPECT_EQ(home.front(), "public/pic/p_s1_0001.png");
+    EXPECT_EQ(home[17], "memorycard/image/c_bg.jpg");
+    EXPECT_EQ(home.back(), "public/pic/p_s5_0002.png");
+}
+
+TEST_F(LoadingTest, LayerBuildsTheAnimationAndHiddenProgress) {
+    eng::Scene* scene = Loading::createScene(-1, 0, 0);
+    Loading* layer = loadingLayerOf(scene);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->imageCount, 0);
+    EXPECT_TRUE(hasFrame("home_shizi_f.png"));  // registered before the children
+
+    auto* background = dynamic_cast<eng::LayerColor*>(layer->getChildren().front());
+    ASSERT_NE(background, nullptr);
+    EXPECT_EQ(background->getColor(), eng::Color3B(201, 223, 180));
+    EXPECT_EQ(background->getOpacity(), 255);
+    auto* ring = dynamic_cast<eng::ProgressTimer*>(layer->getChildByTag(4));
+    auto* label = dynamic_cast<eng::Label*>(layer->getChildByTag(5));
+    ASSERT_NE(ring, nullptr);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(ring->getType(), eng::ProgressTimer::Type::RADIAL);
+    EXPECT_FALSE(ring->isVisible());
+    EXPECT_FALSE(label->isVisible());
+    EXPECT_EQ(label->getString(), "0%");
+    EXPECT_EQ(ring->getPosition(), eng::Vec2(960, 200));
+    EXPECT_FLOAT_EQ(ring->getScale(), 1.2f);
+    // The animation sprite sits at the centre and animates for ever.
+    bool animated = false;
+    for (eng::Node* child : layer->getChildren())
+        if (child->getPosition() == eng::Vec2(960, 540) && child->getNumberOfRunningActions() == 1) animated = true;
+    EXPECT_TRUE(animated);
+}
+
+TEST_F(LoadingTest, LaunchPreloadsAllPicturesAndSheetsBeforeHome) {
+    launchThroughLoading();
+    EXPECT_EQ(arrivedAtLastLoadingFrame, 30);
+    EXPECT_EQ(imageCountAtEnd, 30);
+    EXPECT_EQ(labelAtEnd, "66%");
+    EXPECT_EQ(registeredSheets(-1), 23);
+    for (const std::string& sheet : Loading::sheetsOf(-1)) EXPECT_TRUE(hasFrame(frameOf(sheet))) << sheet;
+    for (const std::string& picture : Loading::picturesOf(-1))
+        EXPECT_NE(eng::TextureCache::getInstance()->getTextureForKey(picture), nullptr) << picture;
+    EXPECT_NE(driver.runningScene(), nullptr);
+    EXPECT_EQ(loadingLayerOf(driver.runningScene()), nullptr);
+}
+
+TEST_F(LoadingTest, MissingPictureStillCountsAndItsSheetIsSkipped) {
+    fs::remove(assets + "home/home.png");
+    launchThroughLoading();
+    EXPECT_EQ(arrivedAtLastLoadingFrame, 30);
+    EXPECT_EQ(registeredSheets(-1), 22);
+    EXPECT_FALSE(eng::SpriteFrameCache::getInstance()->isSpriteFramesWithFileLoaded("home/home.plist"));
+    EXPECT_TRUE(hasFrame(frameOf("toastlayer/image/toast.plist")));
+}
+
+TEST_F(LoadingTest, TargetZeroGoesHomeAtOnceWithNothingPreloaded) {
+    eng::Scene* loading = Loading::createScene(0, 0, 0);
+    driver.director()->runWithScene(loading);
+    std::size_t texturesBefore = eng::TextureCache::getInstance()->getCachedTextureCount();
+    int frames = 0;
+    while (driver.runningScene() == loading || driver.runningScene() == nullptr) {
+        driver.step();
+        ASSERT_LT(++frames, 10) << "target 0 did not move on";
+    }
+    // Entered on the first step, replace after 0.01 s on the next, applied on the one after.
+    EXPECT_LE(frames, 3);
+    EXPECT_EQ(eng::TextureCache::getInstance()->getPendingAsyncCount(), 0u);
+    EXPECT_EQ(eng::TextureCache::getInstance()->getCachedTextureCount(), texturesBefore);
+    EXPECT_EQ(registeredSheets(-1), 0);
+}
+
+TEST_F(LoadingTest, ProgressLabelShowsTheTruncatedShareOfArrivals) {
+    eng::Scene* scene = Loading::createScene(-1, 0, 0);
+    Loading* layer = loadingLayerOf(scene);
+    ASSERT_NE(layer, nullptr);
+    layer->imageCount = 30;
+    auto* label = static_cast<eng::Label*>(layer->getChildByTag(5));
+    const std::pair<int, const char*> expected[] = {{1, "2%"}, {15, "33%"}, {29, "64%"}, {30, "66%"}};
+    int arrived = 0;
+    for (const auto& [count, text] : expected) {
+        while (arrived < count) {
+            layer->startLoadingMainPlist(nullptr);
+            ++arrived;
+        }
+        EXPECT_EQ(label->getString(), text) << count;
+    }
+    EXPECT_EQ(layer->loadedCount, 30);
+}
+
+TEST_F(LoadingTest, PuzzleTargetsWaitForTheirFixedCounts) {
+    for (auto [tag, needed] : {std::pair<int, int>{1, 10}, std::pair<int, int>{2, 5}}) {
+        eng::Scene* scene = Loading::createScene(tag, 2, 3);
+        EXPECT_EQ(Loading::_level, 2);
+        EXPECT_EQ(Loading::_num, 3);
+        Loading* layer = loadingLayerOf(scene);
+        ASSERT_NE(layer, nullptr);
+        eng::Scheduler* scheduler = driver.director()->getScheduler();
+        for (int i = 1; i < needed; ++i) layer->startLoadingMainPlist(nullptr);
+        EXPECT_FALSE(layer->loadThread.joinable()) << tag;
+        layer->startLoadingMainPlist(nullptr);
+        EXPECT_TRUE(layer->loadThread.joinable()) << tag;
+        EXPECT_TRUE(scheduler->isUpdateScheduled(layer)) << tag;
+        // The hidden label belongs to the home target only.
+        EXPECT_EQ(static_cast<eng::Label*>(layer->getChildByTag(5))->getString(), "0%") << tag;
+    }
+}
+
+}  // namespace

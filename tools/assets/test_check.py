@@ -1,0 +1,112 @@
+#!/usr/bin/python3
+"""The checker must reject broken asset folders: each case copies the generated folder, breaks
+one thing and expects a failure that names it.
+
+usage: test_check.py <asset-dir>
+"""
+
+import os
+import plistlib
+import shutil
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+import check  # noqa: E402
+
+
+def edit_plist(rel, fn):
+    def apply(root):
+        p = os.path.join(root, rel)
+        with open(p, "rb") as f:
+            d = plistlib.load(f)
+        fn(d)
+        with open(p, "wb") as f:
+            plistlib.dump(d, f)
+    return apply
+
+
+def remove(rel):
+    return lambda root: os.remove(os.path.join(root, rel))
+
+
+def write(rel, data):
+    def apply(root):
+        with open(os.path.join(root, rel), "wb") as f:
+            f.write(data)
+    return apply
+
+
+def latin_only_font(path):
+    from fontTools import subset
+    from fontTools.ttLib import TTFont
+    font = TTFont(path)
+    sub = subset.Subsetter()
+    sub.populate(text="ABCxyz0123456789")
+    sub.subset(font)
+    font.save(path)
+
+
+def clockwise(d):
+    poly = d["bodies"]["crocdile_2"]["fixtures"][0]["polygons"][0]
+    poly.reverse()
+
+
+# (name, breakage, text expected in a failure line)
+CASES = [
+    ("missing catalogue file", remove("flygame/gui/w_bg.png"), "flygame/gui/w_bg.png"),
+    ("missing fixed frame", edit_plist("home/home.plist", lambda d: d["frames"].pop("home_lock.png")), "home_lock.png"),
+    ("frame outside its picture", edit_plist("flygame/jinbi.plist", lambda d: d["frames"]["jinbi_2.png"].update(frame="{{5000,0},{10,10}}")), "jinbi_2.png"),
+    ("animation frame missing", edit_plist("public/pic/p_s1_0001.plist", lambda d: d["frames"].pop("crocdile_0001_3.png")), "crocdile_0001_3.png"),
+    ("word renamed in level file", edit_plist("flygame/flygamelevel2.plist", lambda d: d["enemys"][0].update(name_en="conk")), "flygamelevel2"),
+    ("hp out of range", edit_plist("flygame/flygamelevel3.plist", lambda d: d["enemys"][4].update(hp=0)), "enemys[4]"),
+    ("unknown hazard", edit_plist("flygame/flygamelevel1.plist", lambda d: d["danger"]["sprite"].append("shayu")), "shayu"),
+    ("object-info piece off centre", edit_plist("memorycard/image/c_objectinfo0.plist", lambda d: d["obj0"][2].update(positionX=10.0)), "obj0"),
+    ("object-info without key word", edit_plist("memorycard/image/c_objectinfo4.plist", lambda d: d["obj3"][1].pop("word")), "obj3"),
+    ("clockwise polygon", edit_plist("memorycard/image/body/c_objectbody00.plist", clockwise), "crocdile_2"),
+    ("missing body", edit_plist("memorycard/image/body/c_objectbody12.plist", lambda d: d["bodies"].clear()), "c_objectbody12"),
+    ("sound that does not decode", write("public/audio/s3/p_pear_en.mp3", b"not a sound at all" * 20), "p_pear_en.mp3"),
+    ("unparsable plist", write("flygame/xing2.plist", b"<plist><dict><key>"), "xing2.plist"),
+    ("particle texture missing", remove("flygame/xingxing.png"), "xingxing"),
+    ("font without CJK", lambda root: latin_only_font(os.path.join(root, "fonts/fangzhengchuyuan.ttf")), "font lacks"),
+    ("too few more-apps entries", write("more/image/appinfodata.json", b'{"apps": []}'), "appinfodata"),
+]
+
+
+def run(root):
+    c = check.Checker(root)
+    for step in (check.check_paths,):
+        step(c)
+    frames_of, seen = check.check_sheets(c)
+    check.check_objects(c, frames_of, seen)
+    check.check_particles(c)
+    check.check_sounds(c)
+    check.check_font(c)
+    check.check_more(c)
+    return c.failures
+
+
+def main():
+    src = os.path.abspath(sys.argv[1])
+    passed = failed = 0
+    with tempfile.TemporaryDirectory() as td:
+        for name, breakage, expect in CASES:
+            work = os.path.join(td, "a")
+            shutil.copytree(src, work)
+            breakage(work)
+            hits = [f for f in run(work) if expect in f]
+            if hits:
+                passed += 1
+            else:
+                failed += 1
+                print(f"FAIL: {name}: no failure mentioning {expect!r}")
+            shutil.rmtree(work)
+    print(f"assets_check_faults: {passed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
