@@ -298,16 +298,17 @@ def check_particles(c):
 
 
 def check_sounds(c):
-    paths = [p for k, p in catalogue.entries(ROOT) if k == "audio"]
-    for i in range(0, len(paths), 40):
-        for p in paths[i:i + 40]:
-            r = subprocess.run(["soxi", "-D", c.path(p)], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-            rate = subprocess.run(["soxi", "-r", c.path(p)], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-            try:
-                dur = float(r.stdout.strip())
-            except ValueError:
-                dur = 0.0
-            c.ok(r.returncode == 0 and 0.02 < dur < 30.0 and rate.stdout.strip() == "44100", f"{p}: does not decode as 44.1 kHz audio under 30 s")
+    """Every sound decodes as 44.1 kHz audio, is shorter than 30 s and is not silent."""
+    for p in [p for k, p in catalogue.entries(ROOT) if k == "audio"]:
+        rate = subprocess.run(["soxi", "-r", c.path(p)], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        st = subprocess.run(["sox", c.path(p), "-n", "stat"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        stats = dict((k.strip(), v.strip()) for k, v in (ln.split(":", 1) for ln in st.stderr.splitlines() if ":" in ln))
+        try:
+            dur, peak = float(stats.get("Length (seconds)", "0")), float(stats.get("Maximum amplitude", "0"))
+        except ValueError:
+            dur = peak = 0.0
+        c.ok(st.returncode == 0 and rate.stdout.strip() == "44100" and 0.02 < dur < 30.0 and peak > 0.05,
+             f"{p}: does not decode as audible 44.1 kHz audio under 30 s")
 
 
 def check_speech(c):

@@ -261,13 +261,19 @@ def job_shells():
 
 def vehicle_frames(kind):
     I = art.INK
-    if kind == 1:  # submarine, 564 x 324, nose to the left
-        body = art.render(564, 324, f'<defs>{art.grad("g", "#ffe066", "#f4a300")}</defs>'
-                          f'<rect x="40" y="70" width="480" height="200" rx="100" fill="url(#g)" stroke="{I}" stroke-width="10"/>'
-                          f'<rect x="170" y="30" width="170" height="70" rx="24" fill="#ffb703" stroke="{I}" stroke-width="10"/>'
-                          + "".join(f'<circle cx="{x}" cy="170" r="30" fill="#8ecae6" stroke="{I}" stroke-width="8"/>'
-                                    f'<circle cx="{x - 8}" cy="162" r="8" fill="#fff"/>' for x in (120, 410))
-                          + f'<path d="M500,110 L550,80 L550,260 L500,230 Z" fill="#fb8500" stroke="{I}" stroke-width="8"/>')
+    if kind == 1:  # submarine, 564 x 324, nose to the left; Tuppo looks out of the big window
+        hole = '<circle cx="204" cy="178" r="72" fill="#000"/>'
+        body = art.render(564, 324, f'<defs>{art.grad("g", "#ffe066", "#f4a300")}'
+                          f'<mask id="win"><rect width="564" height="324" fill="#fff"/>{hole}</mask></defs>'
+                          f'<g mask="url(#win)">'
+                          f'<rect x="250" y="20" width="150" height="70" rx="24" fill="#ffb703" stroke="{I}" stroke-width="10"/>'
+                          f'<rect x="30" y="62" width="490" height="250" rx="125" fill="url(#g)" stroke="{I}" stroke-width="10"/>'
+                          f'<circle cx="410" cy="170" r="30" fill="#8ecae6" stroke="{I}" stroke-width="8"/>'
+                          f'<circle cx="402" cy="162" r="8" fill="#fff"/>'
+                          f'<path d="M500,110 L550,80 L550,260 L500,230 Z" fill="#fb8500" stroke="{I}" stroke-width="8"/></g>'
+                          f'<circle cx="204" cy="178" r="76" fill="none" stroke="#adb5bd" stroke-width="14"/>'
+                          f'<circle cx="204" cy="178" r="83" fill="none" stroke="{I}" stroke-width="5"/>'
+                          f'<circle cx="204" cy="178" r="69" fill="none" stroke="{I}" stroke-width="4"/>')
         pipes = [(f"submarine_pipe0{k}.png", art.render(60, 120, f'<rect x="18" y="{10 + 6 * (k - 1)}" width="24" height="{100 - 6 * (k - 1)}" rx="8" fill="#adb5bd" stroke="{I}" stroke-width="6"/>'
                                                         f'<rect x="6" y="{8 + 6 * (k - 1)}" width="36" height="20" rx="6" fill="#ced4da" stroke="{I}" stroke-width="6"/>')) for k in range(1, 5)]
         turb = [(f"submarine_turbine0{k}.png", art.render(110, 160, "".join(
@@ -296,7 +302,7 @@ def vehicle_frames(kind):
         return outs + ins
     if kind == 4:  # tank 640 x 384
         body = art.render(640, 384, f'<rect x="40" y="170" width="560" height="110" rx="50" fill="{art.GREEN}" stroke="{I}" stroke-width="10"/>'
-                          f'<rect x="170" y="90" width="300" height="110" rx="40" fill="#95d5b2" stroke="{I}" stroke-width="10"/>'
+                          f'<rect x="190" y="24" width="270" height="176" rx="50" fill="#95d5b2" stroke="{I}" stroke-width="10"/>'
                           f'<rect x="30" y="230" width="580" height="120" rx="60" fill="#6c757d" stroke="{I}" stroke-width="10"/>'
                           + "".join(f'<circle cx="{x}" cy="200" r="10" fill="#ffd23f" stroke="{I}" stroke-width="4"/>' for x in (120, 320, 520)))
         wheels = [(f"tanke_wheel0{k}.png", art.render(100, 100, f'<circle cx="50" cy="50" r="44" fill="#495057" stroke="{I}" stroke-width="8"/>'
@@ -466,7 +472,7 @@ def lion(kind, k):
 
 
 def tuppo_run(k):
-    img = art.tuppo("throw" if k % 2 else "hang", 1 + (k % 3))
+    img = art.tuppo("hang", (1, 2, 3, 2, 1, 2, 3, 2, 1)[k - 1])  # a steady wave, bouncing
     canvas = Image.new("RGBA", (260, 260), (0, 0, 0, 0))
     dy = int(12 * math.sin(k * math.pi / 4.5))
     canvas.alpha_composite(img.resize((200, 220)), (30, 20 + dy))
@@ -986,6 +992,8 @@ def input_hash():
     for d, names in ((HERE, sorted(os.listdir(HERE))), (os.path.join(ROOT, "game", "app"), ["ResoursesList.inc", "SheetFrames.inc"])):
         for n in names:
             p = os.path.join(d, n)
+            if n.startswith(("check", "test_")):
+                continue  # the checker is not an input of the generator
             if os.path.isfile(p) and (n.endswith((".py", ".sh", ".json", ".md", ".inc"))):
                 h.update(n.encode())
                 with open(p, "rb") as f:
@@ -1009,7 +1017,8 @@ def main():
     digest = input_hash()
     if not force and os.path.isfile(stamp_path):
         with open(stamp_path) as f:
-            if f.read().strip() == digest:
+            complete = all(os.path.isfile(os.path.join(out, p)) for _k, p in catalogue.entries(ROOT))
+            if f.read().strip() == digest and complete:
                 print("assets: up to date, skipped")
                 return 0
     t0 = time.time()

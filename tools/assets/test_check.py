@@ -8,6 +8,7 @@ usage: test_check.py <asset-dir>
 import os
 import plistlib
 import shutil
+import subprocess
 import sys
 import tempfile
 
@@ -41,7 +42,9 @@ def write(rel, data):
 
 
 def latin_only_font(path):
+    import logging
     from fontTools import subset
+    logging.getLogger("fontTools").setLevel(logging.ERROR)
     from fontTools.ttLib import TTFont
     font = TTFont(path)
     sub = subset.Subsetter()
@@ -68,6 +71,7 @@ CASES = [
     ("object-info without key word", edit_plist("memorycard/image/c_objectinfo4.plist", lambda d: d["obj3"][1].pop("word")), "obj3"),
     ("clockwise polygon", edit_plist("memorycard/image/body/c_objectbody00.plist", clockwise), "crocdile_2"),
     ("missing body", edit_plist("memorycard/image/body/c_objectbody12.plist", lambda d: d["bodies"].clear()), "c_objectbody12"),
+    ("silent sound", lambda root: subprocess.run(["sox", "-n", "-r", "44100", os.path.join(root, "memorycard/audio/c_next1.wav"), "trim", "0", "0.5"], check=True), "c_next1.wav"),
     ("sound that does not decode", write("public/audio/s3/p_pear_en.mp3", b"not a sound at all" * 20), "p_pear_en.mp3"),
     ("unparsable plist", write("flygame/xing2.plist", b"<plist><dict><key>"), "xing2.plist"),
     ("particle texture missing", remove("flygame/xingxing.png"), "xingxing"),
