@@ -65,7 +65,8 @@ void BM_TouchDispatch(benchmark::State& state) {
         dispatcher->dispatchTouchesBegan({{0, eng::Vec2(100, 100)}});
         dispatcher->dispatchTouchesEnded({{0, eng::Vec2(100, 100)}});
     }
-    if (heard != static_cast<long>(state.iterations()) * count) state.SkipWithError("not every listener heard");
+    if (heard != static_cast<long>(state.iterations()) * count)
+        state.SkipWithError("not every listener heard");
     state.SetItemsProcessed(state.iterations());
     eng::Director::destroyInstance();
 }

@@ -27,7 +27,9 @@ Director* Director::getInstance() {
     return g_director;
 }
 
-uint64_t Director::getGeneration() { return g_director ? g_generation : 0; }
+uint64_t Director::getGeneration() {
+    return g_director ? g_generation : 0;
+}
 
 void Director::destroyInstance() {
     if (!g_director) return;
@@ -85,13 +87,21 @@ void Director::setOpenGLView(GLView* view) {
     if (_view && _view->getRenderer()) _view->getRenderer()->setDesignSize(_view->getDesignResolutionSize());
 }
 
-Renderer* Director::getRenderer() const { return _view ? _view->getRenderer() : nullptr; }
+Renderer* Director::getRenderer() const {
+    return _view ? _view->getRenderer() : nullptr;
+}
 
-Size Director::getWinSize() const { return _view ? _view->getDesignResolutionSize() : Size(1920, 1080); }
+Size Director::getWinSize() const {
+    return _view ? _view->getDesignResolutionSize() : Size(1920, 1080);
+}
 
-Size Director::getVisibleSize() const { return _view ? _view->getVisibleSize() : getWinSize(); }
+Size Director::getVisibleSize() const {
+    return _view ? _view->getVisibleSize() : getWinSize();
+}
 
-Vec2 Director::getVisibleOrigin() const { return _view ? _view->getVisibleOrigin() : Vec2::ZERO; }
+Vec2 Director::getVisibleOrigin() const {
+    return _view ? _view->getVisibleOrigin() : Vec2::ZERO;
+}
 
 // --- scenes ---
 
@@ -208,13 +218,21 @@ void Director::setAnimationInterval(double seconds) {
     _animationInterval = seconds;
 }
 
-void Director::startAnimation() { _animating = true; }
+void Director::startAnimation() {
+    _animating = true;
+}
 
-void Director::stopAnimation() { _animating = false; }
+void Director::stopAnimation() {
+    _animating = false;
+}
 
-void Director::pause() { _paused = true; }
+void Director::pause() {
+    _paused = true;
+}
 
-void Director::resume() { _paused = false; }
+void Director::resume() {
+    _paused = false;
+}
 
 void Director::end() {
     _ended = true;
@@ -244,6 +262,8 @@ void Director::drawScene() {
     Renderer* renderer = getRenderer();
     if (!renderer) return;
     renderer->setDesignSize(getWinSize());
+    // The view's viewport is centred, so its origin is the same measured from the bottom.
+    renderer->setViewportRect(_view->getViewportRect());
     renderer->beginFrame(_view->getFrameSize(), _clearColor);
     if (_runningScene) _runningScene->visit(renderer, AffineTransform::IDENTITY, 0);
     renderer->render();

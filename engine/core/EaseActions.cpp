@@ -62,7 +62,9 @@ bool ActionEase::initWithAction(ActionInterval* action) {
     return true;
 }
 
-ActionEase::~ActionEase() { safeRelease(_inner); }
+ActionEase::~ActionEase() {
+    safeRelease(_inner);
+}
 
 void ActionEase::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -92,26 +94,32 @@ bool EaseElastic::initWithAction(ActionInterval* action, float period) {
 
 // --- rate curves ---
 
-#define ENG_DEFINE_RATE_EASE(Name)                                        \
-    Name* Name::create(ActionInterval* action, float rate) {              \
-        auto* a = new (std::nothrow) Name();                              \
-        return finish(a, a && a->initWithAction(action, rate));           \
-    }                                                                     \
-    Name* Name::clone() const { return Name::create(_inner->clone(), _rate); }
+#define ENG_DEFINE_RATE_EASE(Name)                              \
+    Name* Name::create(ActionInterval* action, float rate) {    \
+        auto* a = new (std::nothrow) Name();                    \
+        return finish(a, a && a->initWithAction(action, rate)); \
+    }                                                           \
+    Name* Name::clone() const {                                 \
+        return Name::create(_inner->clone(), _rate);            \
+    }
 
-#define ENG_DEFINE_EASE(Name)                                             \
-    Name* Name::create(ActionInterval* action) {                          \
-        auto* a = new (std::nothrow) Name();                              \
-        return finish(a, a && a->initWithAction(action));                 \
-    }                                                                     \
-    Name* Name::clone() const { return Name::create(_inner->clone()); }
+#define ENG_DEFINE_EASE(Name)                             \
+    Name* Name::create(ActionInterval* action) {          \
+        auto* a = new (std::nothrow) Name();              \
+        return finish(a, a && a->initWithAction(action)); \
+    }                                                     \
+    Name* Name::clone() const {                           \
+        return Name::create(_inner->clone());             \
+    }
 
-#define ENG_DEFINE_ELASTIC(Name)                                          \
-    Name* Name::create(ActionInterval* action, float period) {            \
-        auto* a = new (std::nothrow) Name();                              \
-        return finish(a, a && a->initWithAction(action, period));         \
-    }                                                                     \
-    Name* Name::clone() const { return Name::create(_inner->clone(), _period); }
+#define ENG_DEFINE_ELASTIC(Name)                                  \
+    Name* Name::create(ActionInterval* action, float period) {    \
+        auto* a = new (std::nothrow) Name();                      \
+        return finish(a, a && a->initWithAction(action, period)); \
+    }                                                             \
+    Name* Name::clone() const {                                   \
+        return Name::create(_inner->clone(), _period);            \
+    }
 
 ENG_DEFINE_RATE_EASE(EaseIn)
 ENG_DEFINE_RATE_EASE(EaseOut)
@@ -135,9 +143,13 @@ ENG_DEFINE_ELASTIC(EaseElasticInOut)
 #undef ENG_DEFINE_EASE
 #undef ENG_DEFINE_ELASTIC
 
-float EaseIn::ease(float t) const { return std::pow(t, _rate); }
+float EaseIn::ease(float t) const {
+    return std::pow(t, _rate);
+}
 
-float EaseOut::ease(float t) const { return std::pow(t, 1.0f / _rate); }
+float EaseOut::ease(float t) const {
+    return std::pow(t, 1.0f / _rate);
+}
 
 float EaseInOut::ease(float t) const {
     t *= 2.0f;
@@ -145,13 +157,21 @@ float EaseInOut::ease(float t) const {
     return 1.0f - 0.5f * std::pow(2.0f - t, _rate);
 }
 
-float EaseSineIn::ease(float t) const { return 1.0f - std::cos(t * kPi / 2.0f); }
+float EaseSineIn::ease(float t) const {
+    return 1.0f - std::cos(t * kPi / 2.0f);
+}
 
-float EaseSineOut::ease(float t) const { return std::sin(t * kPi / 2.0f); }
+float EaseSineOut::ease(float t) const {
+    return std::sin(t * kPi / 2.0f);
+}
 
-float EaseSineInOut::ease(float t) const { return -0.5f * (std::cos(kPi * t) - 1.0f); }
+float EaseSineInOut::ease(float t) const {
+    return -0.5f * (std::cos(kPi * t) - 1.0f);
+}
 
-float EaseBackIn::ease(float t) const { return t * t * ((kBackOvershoot + 1.0f) * t - kBackOvershoot); }
+float EaseBackIn::ease(float t) const {
+    return t * t * ((kBackOvershoot + 1.0f) * t - kBackOvershoot);
+}
 
 float EaseBackOut::ease(float t) const {
     t -= 1.0f;
@@ -166,9 +186,13 @@ float EaseBackInOut::ease(float t) const {
     return (t * t * ((overshoot + 1.0f) * t + overshoot)) / 2.0f + 1.0f;
 }
 
-float EaseBounceIn::ease(float t) const { return 1.0f - bounceTime(1.0f - t); }
+float EaseBounceIn::ease(float t) const {
+    return 1.0f - bounceTime(1.0f - t);
+}
 
-float EaseBounceOut::ease(float t) const { return bounceTime(t); }
+float EaseBounceOut::ease(float t) const {
+    return bounceTime(t);
+}
 
 float EaseBounceInOut::ease(float t) const {
     if (t < 0.5f) return (1.0f - bounceTime(1.0f - t * 2.0f)) * 0.5f;
@@ -179,11 +203,17 @@ float EaseExponentialIn::ease(float t) const {
     return t <= 0.0f ? 0.0f : std::pow(2.0f, 10.0f * (t - 1.0f)) - 0.001f;
 }
 
-float EaseExponentialOut::ease(float t) const { return t >= 1.0f ? 1.0f : 1.0f - std::pow(2.0f, -10.0f * t); }
+float EaseExponentialOut::ease(float t) const {
+    return t >= 1.0f ? 1.0f : 1.0f - std::pow(2.0f, -10.0f * t);
+}
 
-float EaseElasticIn::ease(float t) const { return elasticIn(t, _period); }
+float EaseElasticIn::ease(float t) const {
+    return elasticIn(t, _period);
+}
 
-float EaseElasticOut::ease(float t) const { return elasticOut(t, _period); }
+float EaseElasticOut::ease(float t) const {
+    return elasticOut(t, _period);
+}
 
 float EaseElasticInOut::ease(float t) const {
     if (t <= 0.0f || t >= 1.0f) return t;

@@ -34,12 +34,12 @@ protected:
     float _rate = 1.0f;
 };
 
-#define ENG_DECLARE_RATE_EASE(Name)                                \
-    class Name : public EaseRateAction {                           \
-    public:                                                        \
-        static Name* create(ActionInterval* action, float rate);   \
-        Name* clone() const override;                              \
-        float ease(float t) const override;                        \
+#define ENG_DECLARE_RATE_EASE(Name)                              \
+    class Name : public EaseRateAction {                         \
+    public:                                                      \
+        static Name* create(ActionInterval* action, float rate); \
+        Name* clone() const override;                            \
+        float ease(float t) const override;                      \
     };
 
 #define ENG_DECLARE_EASE(Name)                       \

@@ -18,7 +18,8 @@ void collectDrawOrder(Node* node, const std::unordered_map<const Node*, std::vec
     node->sortAllChildren();
     const auto& children = node->getChildren();
     std::size_t i = 0;
-    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) collectDrawOrder(children[i], wanted, out);
+    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i)
+        collectDrawOrder(children[i], wanted, out);
     if (wanted.count(node)) out.push_back(node);
     for (; i < children.size(); ++i) collectDrawOrder(children[i], wanted, out);
 }
@@ -148,9 +149,13 @@ void EventDispatcher::resumeEventListenersForTarget(Node* node, bool recursive) 
     }
 }
 
-bool EventDispatcher::hasEventListenersForTarget(const Node* node) const { return _nodeListeners.count(node) != 0; }
+bool EventDispatcher::hasEventListenersForTarget(const Node* node) const {
+    return _nodeListeners.count(node) != 0;
+}
 
-std::size_t EventDispatcher::getListenerCount() const { return _listeners.size(); }
+std::size_t EventDispatcher::getListenerCount() const {
+    return _listeners.size();
+}
 
 // --- ordering ---
 
@@ -255,7 +260,8 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
                     break;
                 }
             }
-            if (swallowed) remaining.erase(std::remove(remaining.begin(), remaining.end(), touch), remaining.end());
+            if (swallowed)
+                remaining.erase(std::remove(remaining.begin(), remaining.end(), touch), remaining.end());
             if (event->isStopped()) break;
         }
     }
@@ -347,8 +353,9 @@ void EventDispatcher::dispatchTouchPhase(EventTouch::EventCode code, const std::
     dispatchEvent(&event);
     if (code == EventTouch::EventCode::ENDED || code == EventTouch::EventCode::CANCELLED) {
         for (Touch* touch : touches) {
-            bool stillActive = std::any_of(_activeTouches.begin(), _activeTouches.end(),
-                                           [touch](const std::pair<int, Touch*>& e) { return e.second == touch; });
+            bool stillActive =
+                std::any_of(_activeTouches.begin(), _activeTouches.end(),
+                            [touch](const std::pair<int, Touch*>& e) { return e.second == touch; });
             if (stillActive) forgetTouch(touch);
         }
     }

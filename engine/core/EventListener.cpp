@@ -43,7 +43,9 @@ EventListenerTouchAllAtOnce* EventListenerTouchAllAtOnce::clone() const {
     return copy;
 }
 
-EventListenerKeyboard* EventListenerKeyboard::create() { return finish(new (std::nothrow) EventListenerKeyboard()); }
+EventListenerKeyboard* EventListenerKeyboard::create() {
+    return finish(new (std::nothrow) EventListenerKeyboard());
+}
 
 EventListenerKeyboard* EventListenerKeyboard::clone() const {
     auto* copy = create();

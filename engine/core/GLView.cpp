@@ -92,7 +92,9 @@ NullGLView* NullGLView::create(float width, float height) {
     return view;
 }
 
-NullGLView::~NullGLView() { delete _renderer; }
+NullGLView::~NullGLView() {
+    delete _renderer;
+}
 
 Renderer* NullGLView::getRenderer() {
     if (!_renderer) _renderer = new Renderer();

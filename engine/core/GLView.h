@@ -8,7 +8,7 @@
 namespace eng {
 
 enum class ResolutionPolicy {
-    EXACT_FIT,     // the design area is stretched to the frame; aspect ratio not kept
+    EXACT_FIT,  // the design area is stretched to the frame; aspect ratio not kept
     NO_BORDER,
     SHOW_ALL,
     FIXED_HEIGHT,

@@ -14,14 +14,22 @@ T* finish(T* action) {
 }
 }  // namespace
 
-Show* Show::create() { return finish(new (std::nothrow) Show()); }
-Show* Show::clone() const { return Show::create(); }
+Show* Show::create() {
+    return finish(new (std::nothrow) Show());
+}
+Show* Show::clone() const {
+    return Show::create();
+}
 void Show::update(float /*t*/) {
     if (_target) _target->setVisible(true);
 }
 
-Hide* Hide::create() { return finish(new (std::nothrow) Hide()); }
-Hide* Hide::clone() const { return Hide::create(); }
+Hide* Hide::create() {
+    return finish(new (std::nothrow) Hide());
+}
+Hide* Hide::clone() const {
+    return Hide::create();
+}
 void Hide::update(float /*t*/) {
     if (_target) _target->setVisible(false);
 }
@@ -31,7 +39,9 @@ RemoveSelf* RemoveSelf::create(bool cleanup) {
     if (a) a->_cleanup = cleanup;
     return finish(a);
 }
-RemoveSelf* RemoveSelf::clone() const { return RemoveSelf::create(_cleanup); }
+RemoveSelf* RemoveSelf::clone() const {
+    return RemoveSelf::create(_cleanup);
+}
 void RemoveSelf::update(float /*t*/) {
     if (_target) _target->removeFromParentAndCleanup(_cleanup);
 }
@@ -41,7 +51,9 @@ Place* Place::create(const Vec2& position) {
     if (a) a->_position = position;
     return finish(a);
 }
-Place* Place::clone() const { return Place::create(_position); }
+Place* Place::clone() const {
+    return Place::create(_position);
+}
 void Place::update(float /*t*/) {
     if (_target) _target->setPosition(_position);
 }
@@ -51,7 +63,9 @@ FlipX* FlipX::create(bool flipped) {
     if (a) a->_flipped = flipped;
     return finish(a);
 }
-FlipX* FlipX::clone() const { return FlipX::create(_flipped); }
+FlipX* FlipX::clone() const {
+    return FlipX::create(_flipped);
+}
 void FlipX::update(float /*t*/) {
     if (_target) _target->setFlippedX(_flipped);
 }
@@ -61,7 +75,9 @@ FlipY* FlipY::create(bool flipped) {
     if (a) a->_flipped = flipped;
     return finish(a);
 }
-FlipY* FlipY::clone() const { return FlipY::create(_flipped); }
+FlipY* FlipY::clone() const {
+    return FlipY::create(_flipped);
+}
 void FlipY::update(float /*t*/) {
     if (_target) _target->setFlippedY(_flipped);
 }

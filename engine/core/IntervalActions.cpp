@@ -65,8 +65,12 @@ MoveBy* MoveBy::create(float duration, const Vec2& delta) {
     return finish(a, a && a->initWithDuration(duration, delta));
 }
 
-MoveBy* MoveBy::clone() const { return MoveBy::create(_duration, _delta); }
-MoveBy* MoveBy::reverse() const { return MoveBy::create(_duration, -_delta); }
+MoveBy* MoveBy::clone() const {
+    return MoveBy::create(_duration, _delta);
+}
+MoveBy* MoveBy::reverse() const {
+    return MoveBy::create(_duration, -_delta);
+}
 
 void MoveBy::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -84,7 +88,9 @@ MoveTo* MoveTo::create(float duration, const Vec2& position) {
     return finish(a, ok);
 }
 
-MoveTo* MoveTo::clone() const { return MoveTo::create(_duration, _endPosition); }
+MoveTo* MoveTo::clone() const {
+    return MoveTo::create(_duration, _endPosition);
+}
 
 void MoveTo::startWithTarget(Node* target) {
     MoveBy::startWithTarget(target);
@@ -110,8 +116,12 @@ JumpBy* JumpBy::create(float duration, const Vec2& delta, float height, int jump
     return finish(a, a && a->initWithDuration(duration, delta, height, jumps));
 }
 
-JumpBy* JumpBy::clone() const { return JumpBy::create(_duration, _delta, _height, _jumps); }
-JumpBy* JumpBy::reverse() const { return JumpBy::create(_duration, -_delta, _height, _jumps); }
+JumpBy* JumpBy::clone() const {
+    return JumpBy::create(_duration, _delta, _height, _jumps);
+}
+JumpBy* JumpBy::reverse() const {
+    return JumpBy::create(_duration, -_delta, _height, _jumps);
+}
 
 void JumpBy::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -134,7 +144,9 @@ JumpTo* JumpTo::create(float duration, const Vec2& position, float height, int j
     return finish(a, ok);
 }
 
-JumpTo* JumpTo::clone() const { return JumpTo::create(_duration, _endPosition, _height, _jumps); }
+JumpTo* JumpTo::clone() const {
+    return JumpTo::create(_duration, _endPosition, _height, _jumps);
+}
 
 void JumpTo::startWithTarget(Node* target) {
     JumpBy::startWithTarget(target);
@@ -154,7 +166,9 @@ BezierBy* BezierBy::create(float duration, const BezierConfig& config) {
     return finish(a, a && a->initWithDuration(duration, config));
 }
 
-BezierBy* BezierBy::clone() const { return BezierBy::create(_duration, _config); }
+BezierBy* BezierBy::clone() const {
+    return BezierBy::create(_duration, _config);
+}
 
 void BezierBy::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -175,7 +189,9 @@ BezierTo* BezierTo::create(float duration, const BezierConfig& config) {
     return finish(a, ok);
 }
 
-BezierTo* BezierTo::clone() const { return BezierTo::create(_duration, _toConfig); }
+BezierTo* BezierTo::clone() const {
+    return BezierTo::create(_duration, _toConfig);
+}
 
 void BezierTo::startWithTarget(Node* target) {
     BezierBy::startWithTarget(target);
@@ -194,7 +210,9 @@ RotateTo* RotateTo::create(float duration, float degrees) {
     return finish(a, ok);
 }
 
-RotateTo* RotateTo::clone() const { return RotateTo::create(_duration, _destination); }
+RotateTo* RotateTo::clone() const {
+    return RotateTo::create(_duration, _destination);
+}
 
 void RotateTo::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -215,8 +233,12 @@ RotateBy* RotateBy::create(float duration, float deltaDegrees) {
     return finish(a, ok);
 }
 
-RotateBy* RotateBy::clone() const { return RotateBy::create(_duration, _delta); }
-RotateBy* RotateBy::reverse() const { return RotateBy::create(_duration, -_delta); }
+RotateBy* RotateBy::clone() const {
+    return RotateBy::create(_duration, _delta);
+}
+RotateBy* RotateBy::reverse() const {
+    return RotateBy::create(_duration, -_delta);
+}
 
 void RotateBy::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -229,7 +251,9 @@ void RotateBy::update(float t) {
 
 // --- ScaleTo / ScaleBy ---
 
-ScaleTo* ScaleTo::create(float duration, float scale) { return create(duration, scale, scale); }
+ScaleTo* ScaleTo::create(float duration, float scale) {
+    return create(duration, scale, scale);
+}
 
 ScaleTo* ScaleTo::create(float duration, float scaleX, float scaleY) {
     auto* a = new (std::nothrow) ScaleTo();
@@ -241,7 +265,9 @@ ScaleTo* ScaleTo::create(float duration, float scaleX, float scaleY) {
     return finish(a, ok);
 }
 
-ScaleTo* ScaleTo::clone() const { return ScaleTo::create(_duration, _endX, _endY); }
+ScaleTo* ScaleTo::clone() const {
+    return ScaleTo::create(_duration, _endX, _endY);
+}
 
 void ScaleTo::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -255,7 +281,9 @@ void ScaleTo::update(float t) {
     if (_target) _target->setScale(_startX + _deltaX * t, _startY + _deltaY * t);
 }
 
-ScaleBy* ScaleBy::create(float duration, float scale) { return create(duration, scale, scale); }
+ScaleBy* ScaleBy::create(float duration, float scale) {
+    return create(duration, scale, scale);
+}
 
 ScaleBy* ScaleBy::create(float duration, float scaleX, float scaleY) {
     auto* a = new (std::nothrow) ScaleBy();
@@ -267,7 +295,9 @@ ScaleBy* ScaleBy::create(float duration, float scaleX, float scaleY) {
     return finish(a, ok);
 }
 
-ScaleBy* ScaleBy::clone() const { return ScaleBy::create(_duration, _endX, _endY); }
+ScaleBy* ScaleBy::clone() const {
+    return ScaleBy::create(_duration, _endX, _endY);
+}
 
 ScaleBy* ScaleBy::reverse() const {
     if (_endX == 0.0f || _endY == 0.0f) return nullptr;
@@ -289,7 +319,9 @@ FadeTo* FadeTo::create(float duration, uint8_t opacity) {
     return finish(a, ok);
 }
 
-FadeTo* FadeTo::clone() const { return FadeTo::create(_duration, _to); }
+FadeTo* FadeTo::clone() const {
+    return FadeTo::create(_duration, _to);
+}
 
 void FadeTo::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -307,8 +339,12 @@ FadeIn* FadeIn::create(float duration) {
     return finish(a, ok);
 }
 
-FadeIn* FadeIn::clone() const { return FadeIn::create(_duration); }
-FadeTo* FadeIn::reverse() const { return FadeOut::create(_duration); }
+FadeIn* FadeIn::clone() const {
+    return FadeIn::create(_duration);
+}
+FadeTo* FadeIn::reverse() const {
+    return FadeOut::create(_duration);
+}
 
 FadeOut* FadeOut::create(float duration) {
     auto* a = new (std::nothrow) FadeOut();
@@ -317,8 +353,12 @@ FadeOut* FadeOut::create(float duration) {
     return finish(a, ok);
 }
 
-FadeOut* FadeOut::clone() const { return FadeOut::create(_duration); }
-FadeTo* FadeOut::reverse() const { return FadeIn::create(_duration); }
+FadeOut* FadeOut::clone() const {
+    return FadeOut::create(_duration);
+}
+FadeTo* FadeOut::reverse() const {
+    return FadeIn::create(_duration);
+}
 
 // --- TintTo / TintBy ---
 
@@ -333,7 +373,9 @@ TintTo* TintTo::create(float duration, const Color3B& color) {
     return finish(a, ok);
 }
 
-TintTo* TintTo::clone() const { return TintTo::create(_duration, _to); }
+TintTo* TintTo::clone() const {
+    return TintTo::create(_duration, _to);
+}
 
 void TintTo::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -342,7 +384,8 @@ void TintTo::startWithTarget(Node* target) {
 
 void TintTo::update(float t) {
     if (!_target) return;
-    _target->setColor(Color3B(lerpByte(_from.r, _to.r, t), lerpByte(_from.g, _to.g, t), lerpByte(_from.b, _to.b, t)));
+    _target->setColor(
+        Color3B(lerpByte(_from.r, _to.r, t), lerpByte(_from.g, _to.g, t), lerpByte(_from.b, _to.b, t)));
 }
 
 TintBy* TintBy::create(float duration, int16_t deltaRed, int16_t deltaGreen, int16_t deltaBlue) {
@@ -356,7 +399,9 @@ TintBy* TintBy::create(float duration, int16_t deltaRed, int16_t deltaGreen, int
     return finish(a, ok);
 }
 
-TintBy* TintBy::clone() const { return TintBy::create(_duration, _dr, _dg, _db); }
+TintBy* TintBy::clone() const {
+    return TintBy::create(_duration, _dr, _dg, _db);
+}
 
 TintBy* TintBy::reverse() const {
     return TintBy::create(_duration, static_cast<int16_t>(-_dr), static_cast<int16_t>(-_dg),
@@ -381,8 +426,12 @@ DelayTime* DelayTime::create(float duration) {
     return finish(a, a && a->initWithDuration(duration));
 }
 
-DelayTime* DelayTime::clone() const { return DelayTime::create(_duration); }
-DelayTime* DelayTime::reverse() const { return DelayTime::create(_duration); }
+DelayTime* DelayTime::clone() const {
+    return DelayTime::create(_duration);
+}
+DelayTime* DelayTime::reverse() const {
+    return DelayTime::create(_duration);
+}
 
 // --- Sequence ---
 
@@ -544,9 +593,13 @@ Repeat* Repeat::create(FiniteTimeAction* action, unsigned int times) {
     return finish(a, true);
 }
 
-Repeat::~Repeat() { safeRelease(_inner); }
+Repeat::~Repeat() {
+    safeRelease(_inner);
+}
 
-Repeat* Repeat::clone() const { return Repeat::create(_inner->clone(), _times); }
+Repeat* Repeat::clone() const {
+    return Repeat::create(_inner->clone(), _times);
+}
 
 Repeat* Repeat::reverse() const {
     FiniteTimeAction* r = _inner->reverse();
@@ -598,9 +651,13 @@ RepeatForever* RepeatForever::create(ActionInterval* action) {
     return finish(a, true);
 }
 
-RepeatForever::~RepeatForever() { safeRelease(_inner); }
+RepeatForever::~RepeatForever() {
+    safeRelease(_inner);
+}
 
-RepeatForever* RepeatForever::clone() const { return RepeatForever::create(_inner->clone()); }
+RepeatForever* RepeatForever::clone() const {
+    return RepeatForever::create(_inner->clone());
+}
 
 void RepeatForever::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);

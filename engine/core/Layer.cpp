@@ -24,6 +24,8 @@ bool Layer::init() {
     return true;
 }
 
-std::string Layer::describe() const { return "Layer " + Node::describe().substr(5); }
+std::string Layer::describe() const {
+    return "Layer " + Node::describe().substr(5);
+}
 
 }  // namespace eng

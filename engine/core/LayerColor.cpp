@@ -33,7 +33,9 @@ LayerColor* LayerColor::create(const Color4B& color, float width, float height) 
     return finish(layer, layer && layer->initWithColor(color, width, height));
 }
 
-bool LayerColor::init() { return initWithColor(Color4B(0, 0, 0, 0)); }
+bool LayerColor::init() {
+    return initWithColor(Color4B(0, 0, 0, 0));
+}
 
 bool LayerColor::initWithColor(const Color4B& color) {
     Size size = Director::getInstance()->getWinSize();
@@ -50,17 +52,26 @@ bool LayerColor::initWithColor(const Color4B& color, float width, float height) 
     return true;
 }
 
-void LayerColor::changeWidth(float width) { setContentSize(Size(width, _contentSize.height)); }
+void LayerColor::changeWidth(float width) {
+    setContentSize(Size(width, _contentSize.height));
+}
 
-void LayerColor::changeHeight(float height) { setContentSize(Size(_contentSize.width, height)); }
+void LayerColor::changeHeight(float height) {
+    setContentSize(Size(_contentSize.width, height));
+}
 
-void LayerColor::changeWidthAndHeight(float width, float height) { setContentSize(Size(width, height)); }
+void LayerColor::changeWidthAndHeight(float width, float height) {
+    setContentSize(Size(width, height));
+}
 
 void LayerColor::draw(Renderer* renderer, const AffineTransform& transform, uint32_t /*flags*/) {
     if (!renderer || _displayedOpacity == 0) return;
-    renderer->drawColorRect(transform, _contentSize, Color4B(_displayedColor, _displayedOpacity), _globalZOrder);
+    renderer->drawColorRect(transform, _contentSize, Color4B(_displayedColor, _displayedOpacity),
+                            _globalZOrder);
 }
 
-std::string LayerColor::describe() const { return "LayerColor " + Node::describe().substr(5); }
+std::string LayerColor::describe() const {
+    return "LayerColor " + Node::describe().substr(5);
+}
 
 }  // namespace eng

@@ -17,18 +17,23 @@ namespace eng {
 namespace {
 uint32_t g_orderOfArrival = 1;
 
-// Children callbacks may add or remove siblings; walk a retained snapshot.
+// Children callbacks may add or remove siblings; walk a retained snapshot
+// and skip children that left this parent meanwhile.
 template <class F>
-void forEachChildSafely(const std::vector<Node*>& children, F f) {
+void forEachChildSafely(const Node* parent, const std::vector<Node*>& children, F f) {
     if (children.empty()) return;
     std::vector<Node*> snapshot(children);
     for (Node* child : snapshot) child->retain();
-    for (Node* child : snapshot) f(child);
+    for (Node* child : snapshot) {
+        if (child->getParent() == parent) f(child);
+    }
     for (Node* child : snapshot) child->release();
 }
 }  // namespace
 
-uint32_t Node::nextOrderOfArrival() { return g_orderOfArrival++; }
+uint32_t Node::nextOrderOfArrival() {
+    return g_orderOfArrival++;
+}
 
 Node::Node() {
     Director* director = Director::getInstance();
@@ -67,13 +72,17 @@ Node::~Node() {
     safeRelease(_userObject);
 }
 
-bool Node::init() { return true; }
+bool Node::init() {
+    return true;
+}
 
 bool Node::servicesAlive() const {
     return _directorGeneration != 0 && _directorGeneration == Director::getGeneration();
 }
 
-void Node::setUserObject(Ref* object) { safeAssign(_userObject, object); }
+void Node::setUserObject(Ref* object) {
+    safeAssign(_userObject, object);
+}
 
 // --- geometry ---
 
@@ -221,7 +230,9 @@ void Node::setCascadeColorEnabled(bool enabled) {
 
 // --- hierarchy ---
 
-void Node::childrenAlloc() { _children.reserve(4); }
+void Node::childrenAlloc() {
+    _children.reserve(4);
+}
 
 void Node::addChild(Node* child) {
     if (child) addChild(child, child->_localZOrder, child->_tag);
@@ -300,7 +311,9 @@ Node* Node::getChildByName(const std::string& name) const {
     return nullptr;
 }
 
-void Node::removeFromParent() { removeFromParentAndCleanup(true); }
+void Node::removeFromParent() {
+    removeFromParentAndCleanup(true);
+}
 
 void Node::removeFromParentAndCleanup(bool cleanup) {
     if (_parent) _parent->removeChild(this, cleanup);
@@ -339,7 +352,9 @@ void Node::detachChild(Node* child, std::size_t index, bool cleanup) {
     child->release();
 }
 
-void Node::removeAllChildren() { removeAllChildrenWithCleanup(true); }
+void Node::removeAllChildren() {
+    removeAllChildrenWithCleanup(true);
+}
 
 void Node::removeAllChildrenWithCleanup(bool cleanup) {
     std::vector<Node*> children;
@@ -423,7 +438,7 @@ void Node::removeComponent(const std::string& name) {
 
 void Node::onEnter() {
     _running = true;
-    forEachChildSafely(_children, [](Node* child) { child->onEnter(); });
+    forEachChildSafely(this, _children, [](Node* child) { child->onEnter(); });
     resume();
     std::vector<NodeComponent*> components;
     for (auto& entry : _components) components.push_back(entry.second);
@@ -431,11 +446,11 @@ void Node::onEnter() {
 }
 
 void Node::onEnterTransitionDidFinish() {
-    forEachChildSafely(_children, [](Node* child) { child->onEnterTransitionDidFinish(); });
+    forEachChildSafely(this, _children, [](Node* child) { child->onEnterTransitionDidFinish(); });
 }
 
 void Node::onExitTransitionDidStart() {
-    forEachChildSafely(_children, [](Node* child) { child->onExitTransitionDidStart(); });
+    forEachChildSafely(this, _children, [](Node* child) { child->onExitTransitionDidStart(); });
 }
 
 void Node::onExit() {
@@ -444,7 +459,7 @@ void Node::onExit() {
     std::vector<NodeComponent*> components;
     for (auto& entry : _components) components.push_back(entry.second);
     for (NodeComponent* component : components) component->onOwnerExit();
-    forEachChildSafely(_children, [](Node* child) { child->onExit(); });
+    forEachChildSafely(this, _children, [](Node* child) { child->onExit(); });
 }
 
 void Node::cleanup() {
@@ -453,7 +468,7 @@ void Node::cleanup() {
     std::vector<NodeComponent*> components;
     for (auto& entry : _components) components.push_back(entry.second);
     for (NodeComponent* component : components) component->onOwnerCleanup();
-    forEachChildSafely(_children, [](Node* child) { child->cleanup(); });
+    forEachChildSafely(this, _children, [](Node* child) { child->cleanup(); });
 }
 
 void Node::update(float /*dt*/) {}
@@ -503,7 +518,9 @@ void Node::setActionManager(ActionManager* manager) {
 
 // --- scheduling ---
 
-void Node::scheduleUpdate() { scheduleUpdateWithPriority(0); }
+void Node::scheduleUpdate() {
+    scheduleUpdateWithPriority(0);
+}
 
 void Node::scheduleUpdateWithPriority(int priority) {
     if (servicesAlive()) _scheduler->scheduleUpdate(this, priority, !_running);
@@ -517,7 +534,9 @@ void Node::schedule(SEL_SCHEDULE selector, float interval, unsigned int repeat, 
     if (servicesAlive() && selector) _scheduler->schedule(selector, this, interval, repeat, delay, !_running);
 }
 
-void Node::scheduleOnce(SEL_SCHEDULE selector, float delay) { schedule(selector, 0.0f, 0, delay); }
+void Node::scheduleOnce(SEL_SCHEDULE selector, float delay) {
+    schedule(selector, 0.0f, 0, delay);
+}
 
 void Node::unschedule(SEL_SCHEDULE selector) {
     if (servicesAlive() && selector) _scheduler->unschedule(selector, this);
@@ -527,8 +546,8 @@ bool Node::isScheduled(SEL_SCHEDULE selector) const {
     return servicesAlive() && _scheduler->isScheduled(selector, this);
 }
 
-void Node::schedule(const std::function<void(float)>& callback, float interval, unsigned int repeat, float delay,
-                    const std::string& key) {
+void Node::schedule(const std::function<void(float)>& callback, float interval, unsigned int repeat,
+                    float delay, const std::string& key) {
     if (!servicesAlive() || !callback) return;
     // Keep the node alive for the call: the callback may remove it from the stage.
     Node* self = this;
@@ -609,7 +628,9 @@ const AffineTransform& Node::getNodeToParentTransform() const {
     return _transform;
 }
 
-AffineTransform Node::getParentToNodeTransform() const { return getNodeToParentTransform().inverse(); }
+AffineTransform Node::getParentToNodeTransform() const {
+    return getNodeToParentTransform().inverse();
+}
 
 AffineTransform Node::getNodeToWorldTransform() const {
     AffineTransform t = getNodeToParentTransform();
@@ -617,11 +638,17 @@ AffineTransform Node::getNodeToWorldTransform() const {
     return t;
 }
 
-AffineTransform Node::getWorldToNodeTransform() const { return getNodeToWorldTransform().inverse(); }
+AffineTransform Node::getWorldToNodeTransform() const {
+    return getNodeToWorldTransform().inverse();
+}
 
-Vec2 Node::convertToNodeSpace(const Vec2& worldPoint) const { return getWorldToNodeTransform().apply(worldPoint); }
+Vec2 Node::convertToNodeSpace(const Vec2& worldPoint) const {
+    return getWorldToNodeTransform().apply(worldPoint);
+}
 
-Vec2 Node::convertToWorldSpace(const Vec2& nodePoint) const { return getNodeToWorldTransform().apply(nodePoint); }
+Vec2 Node::convertToWorldSpace(const Vec2& nodePoint) const {
+    return getNodeToWorldTransform().apply(nodePoint);
+}
 
 Vec2 Node::convertToNodeSpaceAR(const Vec2& worldPoint) const {
     return convertToNodeSpace(worldPoint) - _anchorPointInPoints;

@@ -24,6 +24,8 @@ bool Scene::init() {
     return true;
 }
 
-std::string Scene::describe() const { return "Scene " + Node::describe().substr(5); }
+std::string Scene::describe() const {
+    return "Scene " + Node::describe().substr(5);
+}
 
 }  // namespace eng

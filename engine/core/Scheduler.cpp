@@ -100,11 +100,13 @@ Scheduler::TargetEntry* Scheduler::findOrAddTarget(void* target, bool paused) {
     return entry;
 }
 
-Scheduler::Timer* Scheduler::findTimer(TargetEntry* entry, const std::string& key, SEL_SCHEDULE selector) const {
+Scheduler::Timer* Scheduler::findTimer(TargetEntry* entry, const std::string& key,
+                                       SEL_SCHEDULE selector) const {
     if (!entry) return nullptr;
     for (auto& timer : entry->timers) {
         if (timer->removed) continue;
-        if (selector ? timer->selector == selector : (!timer->selector && timer->key == key)) return timer.get();
+        if (selector ? timer->selector == selector : (!timer->selector && timer->key == key))
+            return timer.get();
     }
     return nullptr;
 }
@@ -116,8 +118,8 @@ void Scheduler::addTimer(TargetEntry* entry, std::unique_ptr<Timer> timer) {
     ++entry->liveTimers;
 }
 
-void Scheduler::schedule(const Callback& callback, void* target, float interval, unsigned int repeat, float delay,
-                         bool paused, const std::string& key) {
+void Scheduler::schedule(const Callback& callback, void* target, float interval, unsigned int repeat,
+                         float delay, bool paused, const std::string& key) {
     if (!callback || key.empty()) {
         log("Scheduler::schedule: error, a keyed callback needs a function and a key");
         return;
@@ -249,7 +251,9 @@ void Scheduler::unscheduleUpdate(void* target) {
     _needsCompact = true;
 }
 
-bool Scheduler::isUpdateScheduled(const void* target) const { return _updateIndex.count(target) != 0; }
+bool Scheduler::isUpdateScheduled(const void* target) const {
+    return _updateIndex.count(target) != 0;
+}
 
 void Scheduler::unscheduleAllForTarget(void* target) {
     TargetEntry* entry = findTarget(target);
@@ -296,7 +300,9 @@ std::size_t Scheduler::getTimerCount() const {
     return count;
 }
 
-std::size_t Scheduler::getUpdateCount() const { return _updateIndex.size(); }
+std::size_t Scheduler::getUpdateCount() const {
+    return _updateIndex.size();
+}
 
 void Scheduler::runTimer(TargetEntry& entry, Timer& timer, float dt) {
     timer.elapsed += dt;

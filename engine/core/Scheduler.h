@@ -45,7 +45,8 @@ public:
     // fired yet) but keeps its function and its accumulated time.
     void schedule(const Callback& callback, void* target, float interval, unsigned int repeat, float delay,
                   bool paused, const std::string& key);
-    void schedule(const Callback& callback, void* target, float interval, bool paused, const std::string& key);
+    void schedule(const Callback& callback, void* target, float interval, bool paused,
+                  const std::string& key);
     void scheduleOnce(const Callback& callback, void* target, float delay, const std::string& key);
     void unschedule(const std::string& key, void* target);
     bool isScheduled(const std::string& key, const void* target) const;
@@ -93,7 +94,7 @@ private:
     std::vector<std::unique_ptr<UpdateEntry>> _updates;  // sorted by priority, then arrival
     std::unordered_map<const void*, UpdateEntry*> _updateIndex;
     float _timeScale = 1.0f;
-    uint64_t _tick = 0;        // serial of the current/last update() call
+    uint64_t _tick = 0;  // serial of the current/last update() call
     bool _updating = false;
     bool _needsCompact = false;
     uint64_t _arrival = 0;

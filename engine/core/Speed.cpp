@@ -20,11 +20,17 @@ Speed* Speed::create(ActionInterval* action, float speed) {
     return a;
 }
 
-Speed::~Speed() { safeRelease(_inner); }
+Speed::~Speed() {
+    safeRelease(_inner);
+}
 
-Speed* Speed::clone() const { return Speed::create(_inner->clone(), _speed); }
+Speed* Speed::clone() const {
+    return Speed::create(_inner->clone(), _speed);
+}
 
-bool Speed::isDone() const { return _inner->isDone(); }
+bool Speed::isDone() const {
+    return _inner->isDone();
+}
 
 void Speed::startWithTarget(Node* target) {
     Action::startWithTarget(target);

@@ -11,8 +11,8 @@
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
 #include "engine/base/NotificationCenter.h"
-#include "engine/base/UserDefault.h"
 #include "engine/base/Ref.h"
+#include "engine/base/UserDefault.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/GLView.h"
 #include "engine/core/Node.h"
@@ -108,7 +108,9 @@ TestDriver::~TestDriver() {
     _logState = nullptr;
 }
 
-Director* TestDriver::director() const { return Director::getInstance(); }
+Director* TestDriver::director() const {
+    return Director::getInstance();
+}
 
 bool TestDriver::launch(Application& app) {
     _app = &app;
@@ -181,7 +183,9 @@ void TestDriver::multiTouch(const std::vector<Vec2>& from, const std::vector<Vec
     step();
 }
 
-void TestDriver::pressBack() { pressKey(EventKeyboard::KeyCode::KEY_BACK); }
+void TestDriver::pressBack() {
+    pressKey(EventKeyboard::KeyCode::KEY_BACK);
+}
 
 void TestDriver::pressKey(EventKeyboard::KeyCode key) {
     EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
@@ -209,7 +213,9 @@ void TestDriver::enterForeground() {
 
 // --- the node tree ---
 
-Scene* TestDriver::runningScene() const { return Director::getInstance()->getRunningScene(); }
+Scene* TestDriver::runningScene() const {
+    return Director::getInstance()->getRunningScene();
+}
 
 Node* TestDriver::findByTagPath(std::initializer_list<int> tags) const {
     return findByTagPath(runningScene(), tags);
@@ -224,7 +230,9 @@ Node* TestDriver::findByTagPath(Node* root, std::initializer_list<int> tags) con
     return node;
 }
 
-Node* TestDriver::findByName(const std::string& name) const { return findByName(runningScene(), name); }
+Node* TestDriver::findByName(const std::string& name) const {
+    return findByName(runningScene(), name);
+}
 
 Node* TestDriver::findByName(Node* root, const std::string& name) {
     if (!root) return nullptr;
@@ -266,7 +274,9 @@ std::string TestDriver::settingString(const std::string& key, const std::string&
     return UserDefault::getInstance()->getStringForKey(key, defaultValue);
 }
 
-bool TestDriver::hasSetting(const std::string& key) const { return UserDefault::getInstance()->hasKey(key); }
+bool TestDriver::hasSetting(const std::string& key) const {
+    return UserDefault::getInstance()->hasKey(key);
+}
 
 // --- log ---
 
@@ -283,7 +293,8 @@ void TestDriver::clearLog() {
 }
 
 std::vector<std::string> TestDriver::errorLines() const {
-    static const char* const kWords[] = {"error", "fail", "cannot", "can't", "missing", "invalid", "not found"};
+    static const char* const kWords[] = {"error",   "fail",    "cannot",   "can't",
+                                         "missing", "invalid", "not found"};
     std::vector<std::string> out;
     for (const std::string& line : logLines()) {
         std::string l = lower(line);

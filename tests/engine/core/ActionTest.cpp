@@ -37,32 +37,57 @@ protected:
 
 TEST_F(ActionTest, PositionsAtFramesMatchHandComputedValues) {
     const std::vector<PositionCase> cases = {
-        {"MoveBy", [] { return MoveBy::create(1.0f, Vec2(60, 0)); }, {{30, {130, 100}}, {60, {160, 100}}, {90, {160, 100}}}},
+        {"MoveBy",
+         [] { return MoveBy::create(1.0f, Vec2(60, 0)); },
+         {{30, {130, 100}}, {60, {160, 100}}, {90, {160, 100}}}},
         {"MoveTo", [] { return MoveTo::create(0.5f, Vec2(200, 300)); }, {{15, {150, 200}}, {30, {200, 300}}}},
-        {"JumpBy two hops", [] { return JumpBy::create(1.0f, Vec2(120, 0), 40, 2); },
+        {"JumpBy two hops",
+         [] { return JumpBy::create(1.0f, Vec2(120, 0), 40, 2); },
          {{15, {130, 140}}, {30, {160, 100}}, {45, {190, 140}}, {60, {220, 100}}}},
-        {"JumpTo", [] { return JumpTo::create(1.0f, Vec2(300, 100), 50, 1); }, {{30, {200, 150}}, {60, {300, 100}}}},
-        {"JumpBy downward arc", [] { return JumpBy::create(1.0f, Vec2(0, 0), -100, 1); }, {{30, {100, 0}}, {60, {100, 100}}}},
-        {"BezierBy", [] { return BezierBy::create(1.0f, {{100, 0}, {0, 100}, {100, 100}}); },
+        {"JumpTo",
+         [] { return JumpTo::create(1.0f, Vec2(300, 100), 50, 1); },
+         {{30, {200, 150}}, {60, {300, 100}}}},
+        {"JumpBy downward arc",
+         [] { return JumpBy::create(1.0f, Vec2(0, 0), -100, 1); },
+         {{30, {100, 0}}, {60, {100, 100}}}},
+        {"BezierBy",
+         [] {
+             return BezierBy::create(1.0f, {{100, 0}, {0, 100}, {100, 100}});
+         },
          {{30, {150, 175}}, {60, {200, 100}}}},
-        {"BezierTo", [] { return BezierTo::create(1.0f, {{200, 100}, {100, 200}, {200, 200}}); },
+        {"BezierTo",
+         [] {
+             return BezierTo::create(1.0f, {{200, 100}, {100, 200}, {200, 200}});
+         },
          {{30, {150, 175}}, {60, {200, 100}}}},
-        {"Sequence with a delay", [] {
+        {"Sequence with a delay",
+         [] {
              return Sequence::create(MoveBy::create(0.5f, Vec2(30, 0)), DelayTime::create(0.5f),
                                      MoveBy::create(0.5f, Vec2(0, 30)), nullptr);
-         }, {{30, {130, 100}}, {45, {130, 100}}, {60, {130, 100}}, {75, {130, 115}}, {90, {130, 130}}}},
-        {"Spawn of unequal lengths", [] {
-             return Spawn::create(MoveBy::create(1.0f, Vec2(60, 0)), MoveBy::create(0.5f, Vec2(0, 30)));
-         }, {{15, {115, 115}}, {30, {130, 130}}, {60, {160, 130}}}},
-        {"Repeat", [] { return Repeat::create(MoveBy::create(0.25f, Vec2(10, 0)), 4); },
+         },
+         {{30, {130, 100}}, {45, {130, 100}}, {60, {130, 100}}, {75, {130, 115}}, {90, {130, 130}}}},
+        {"Spawn of unequal lengths",
+         [] { return Spawn::create(MoveBy::create(1.0f, Vec2(60, 0)), MoveBy::create(0.5f, Vec2(0, 30))); },
+         {{15, {115, 115}}, {30, {130, 130}}, {60, {160, 130}}}},
+        {"Repeat",
+         [] { return Repeat::create(MoveBy::create(0.25f, Vec2(10, 0)), 4); },
          {{7, {104.6667f, 100}}, {30, {120, 100}}, {60, {140, 100}}, {75, {140, 100}}}},
-        {"RepeatForever there and back", [] {
+        {"RepeatForever there and back",
+         [] {
              return RepeatForever::create(
                  Sequence::create(MoveBy::create(0.5f, Vec2(30, 0)), MoveBy::create(0.5f, Vec2(-30, 0))));
-         }, {{15, {115, 100}}, {30, {130, 100}}, {45, {115, 100}}, {60, {100, 100}}, {75, {115, 100}}, {600, {100, 100}}}},
-        {"Speed doubles the pace", [] { return Speed::create(MoveBy::create(1.0f, Vec2(60, 0)), 2.0f); },
+         },
+         {{15, {115, 100}},
+          {30, {130, 100}},
+          {45, {115, 100}},
+          {60, {100, 100}},
+          {75, {115, 100}},
+          {600, {100, 100}}}},
+        {"Speed doubles the pace",
+         [] { return Speed::create(MoveBy::create(1.0f, Vec2(60, 0)), 2.0f); },
          {{15, {130, 100}}, {30, {160, 100}}, {40, {160, 100}}}},
-        {"EaseIn rate 2", [] { return EaseIn::create(MoveBy::create(1.0f, Vec2(100, 0)), 2.0f); },
+        {"EaseIn rate 2",
+         [] { return EaseIn::create(MoveBy::create(1.0f, Vec2(100, 0)), 2.0f); },
          {{30, {125, 100}}, {60, {200, 100}}}},
         {"Place", [] { return Place::create(Vec2(7, 8)); }, {{1, {7, 8}}}},
     };
@@ -132,7 +157,8 @@ TEST_F(ActionTest, ZeroLengthStepsRunOnTheBoundaryFrame) {
     int callFrame = -1;
     Vec2 atCall;
     int frame = 0;
-    node->runAction(Sequence::create(MoveBy::create(10.0f / 60.0f, Vec2(10, 0)), CallFuncN::create([&](Node* n) {
+    node->runAction(Sequence::create(MoveBy::create(10.0f / 60.0f, Vec2(10, 0)),
+                                     CallFuncN::create([&](Node* n) {
                                          callFrame = frame;
                                          atCall = n->getPosition();
                                      }),
@@ -153,13 +179,13 @@ TEST_F(ActionTest, InstantActionsRepeatAndLoopsKeepAnExactCadence) {
     // The scrolling-scenery loop: move, call back, jump back, under a speed control.
     Node* strip = addNode(Vec2(0, 0));
     int passes = 0;
-    auto* loop = Speed::create(
-        RepeatForever::create(Sequence::create(MoveBy::create(0.5f, Vec2(1920, 0)), CallFuncN::create([&](Node* n) {
-                                                   ++passes;
-                                                   EXPECT_NEAR(n->getPositionX(), 1920.0f, 1e-2);
-                                               }),
-                                               MoveBy::create(0.0f, Vec2(-1920, 0)), nullptr)),
-        2.0f);
+    auto* loop = Speed::create(RepeatForever::create(Sequence::create(
+                                   MoveBy::create(0.5f, Vec2(1920, 0)), CallFuncN::create([&](Node* n) {
+                                       ++passes;
+                                       EXPECT_NEAR(n->getPositionX(), 1920.0f, 1e-2);
+                                   }),
+                                   MoveBy::create(0.0f, Vec2(-1920, 0)), nullptr)),
+                               2.0f);
     strip->runAction(loop);
     driver.step(150);  // 2.5 s at speed 2: a pass every 15 frames
     EXPECT_EQ(passes, 10);
@@ -172,7 +198,8 @@ TEST_F(ActionTest, InstantActionsRepeatAndLoopsKeepAnExactCadence) {
 
     // A non-aligned loop: 0.3 s passes still average out exactly.
     int ticks = 0;
-    node->runAction(RepeatForever::create(Sequence::create(DelayTime::create(0.3f), CallFunc::create([&] { ++ticks; }))));
+    node->runAction(
+        RepeatForever::create(Sequence::create(DelayTime::create(0.3f), CallFunc::create([&] { ++ticks; }))));
     driver.step(600);  // 10 s
     EXPECT_EQ(ticks, 33);
 }
@@ -230,12 +257,14 @@ TEST_F(ActionTest, ACallBackRemovingItsOwnNodeStopsTheRestSafely) {
     Node* node = addNode();
     int after = 0;
     node->runAction(Sequence::create(CallFuncN::create([](Node* n) { n->removeFromParent(); }),
-                                     CallFunc::create([&] { ++after; }), MoveBy::create(1.0f, Vec2(1, 0)), nullptr));
+                                     CallFunc::create([&] { ++after; }), MoveBy::create(1.0f, Vec2(1, 0)),
+                                     nullptr));
     // The same inside a loop under a speed control.
     Node* other = addNode();
-    other->runAction(Speed::create(RepeatForever::create(Sequence::create(
-                                       DelayTime::create(0.1f), RemoveSelf::create(), CallFunc::create([&] { ++after; }))),
-                                   1.0f));
+    other->runAction(
+        Speed::create(RepeatForever::create(Sequence::create(DelayTime::create(0.1f), RemoveSelf::create(),
+                                                             CallFunc::create([&] { ++after; }))),
+                      1.0f));
     driver.step(10);  // ASan catches any use of the freed nodes
     EXPECT_EQ(after, 0);
     EXPECT_EQ(scene()->getChildrenCount(), 0u);
@@ -244,10 +273,9 @@ TEST_F(ActionTest, ACallBackRemovingItsOwnNodeStopsTheRestSafely) {
 TEST_F(ActionTest, ActionsStartedDuringTheUpdateBeginNextFrame) {
     Node* first = addNode();
     Node* second = addNode();
-    first->runAction(Sequence::create(DelayTime::create(0.5f), CallFunc::create([second] {
-                                          second->runAction(MoveBy::create(0.5f, Vec2(30, 0)));
-                                      }),
-                                      nullptr));
+    first->runAction(Sequence::create(
+        DelayTime::create(0.5f),
+        CallFunc::create([second] { second->runAction(MoveBy::create(0.5f, Vec2(30, 0))); }), nullptr));
     driver.step(30);  // the call-back ran on frame 30
     EXPECT_EQ(second->getPosition(), Vec2(100, 100));
     driver.step(30);
@@ -283,13 +311,15 @@ TEST_F(ActionTest, VisibilityFlipAndMemberCallBacks) {
 TEST_F(ActionTest, ClonesAreIndependentAndReversesUndo) {
     Node* a = addNode();
     Node* b = addNode();
-    auto* original = Sequence::create(MoveBy::create(0.5f, Vec2(30, 0)), JumpBy::create(0.5f, Vec2(0, 0), 20, 1));
+    auto* original =
+        Sequence::create(MoveBy::create(0.5f, Vec2(30, 0)), JumpBy::create(0.5f, Vec2(0, 0), 20, 1));
     a->runAction(original);
     b->runAction(original->clone());
     driver.step(45);
     EXPECT_EQ(a->getPosition(), b->getPosition());
     Node* c = addNode();
-    c->runAction(Sequence::create(MoveBy::create(0.5f, Vec2(30, 10)), MoveBy::create(0.5f, Vec2(30, 10))->reverse()));
+    c->runAction(
+        Sequence::create(MoveBy::create(0.5f, Vec2(30, 10)), MoveBy::create(0.5f, Vec2(30, 10))->reverse()));
     driver.step(60);
     EXPECT_TRUE(c->getPosition().fuzzyEquals(Vec2(100, 100), 1e-3f));
 }

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/TestDriver.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
+#include "support/TestDriver.h"
 
 namespace eng {
 

@@ -3,11 +3,11 @@
 #include <thread>
 
 #include "CoreFixture.h"
-#include "support/TestDriver.h"
 #include "engine/core/Director.h"
 #include "engine/core/GLView.h"
 #include "engine/core/IntervalActions.h"
 #include "engine/core/Scene.h"
+#include "support/TestDriver.h"
 
 namespace eng {
 namespace {
@@ -147,7 +147,7 @@ TEST(DirectorTest, PoolDrainsEveryFrameAndTeardownIsComplete) {
         EXPECT_EQ(alive, 0);
         EXPECT_EQ(Director::getGeneration(), 0u);
         survivor->runAction(MoveBy::create(1.0f, Vec2(1, 1)));  // no services: ignored
-        survivor->release();  // must not touch the dead services
+        survivor->release();                                    // must not touch the dead services
         EXPECT_NE(Director::getInstance(), nullptr);
         EXPECT_NE(Director::getGeneration(), generation);
     }

@@ -55,8 +55,8 @@ TEST_F(EventTest, ClaimAndSwallowDecideWhoHearsTheRest) {
     log.clear();
     topListener->setSwallowTouches(false);
     touch();
-    EXPECT_EQ(log, (std::vector<std::string>{"top:began", "bottom:began", "top:moved", "bottom:moved", "top:ended",
-                                             "bottom:ended"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"top:began", "bottom:began", "top:moved", "bottom:moved",
+                                             "top:ended", "bottom:ended"}));
 
     // Not claimed: began only.
     log.clear();
@@ -64,7 +64,8 @@ TEST_F(EventTest, ClaimAndSwallowDecideWhoHearsTheRest) {
     dispatcher()->addEventListenerWithSceneGraphPriority(recorder("unclaimed", false, true), third);
     topListener->setEnabled(false);
     touch();
-    EXPECT_EQ(log, (std::vector<std::string>{"unclaimed:began", "bottom:began", "bottom:moved", "bottom:ended"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"unclaimed:began", "bottom:began", "bottom:moved", "bottom:ended"}));
 }
 
 TEST_F(EventTest, PriorityOrderFixedNegativeSceneGraphTopFirstThenPositive) {
@@ -191,7 +192,9 @@ TEST_F(EventTest, AllAtOnceGetsWhatWasNotSwallowed) {
     all->onTouchesBegan = [&](const std::vector<Touch*>& touches, Event*) {
         for (Touch* t : touches) ids.push_back(t->getID());
     };
-    all->onTouchesEnded = [&](const std::vector<Touch*>& touches, Event*) { ended += static_cast<int>(touches.size()); };
+    all->onTouchesEnded = [&](const std::vector<Touch*>& touches, Event*) {
+        ended += static_cast<int>(touches.size());
+    };
     dispatcher()->addEventListenerWithSceneGraphPriority(all, node);
     driver.multiTouch({{0, 0}, {10, 10}, {20, 20}}, {{5, 5}, {15, 15}, {25, 25}}, 3);
     EXPECT_EQ(ids, (std::vector<int>{1, 2}));

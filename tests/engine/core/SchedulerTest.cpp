@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "CoreFixture.h"
+#include "engine/core/IntervalActions.h"
 #include "engine/core/Node.h"
 #include "engine/core/Scheduler.h"
 
@@ -147,9 +148,11 @@ TEST_F(SchedulerTest, NodeHelpersFollowTheNodesLife) {
     EXPECT_EQ(node->ticks, 5);
     EXPECT_EQ(once, 1);
     EXPECT_TRUE(node->isScheduled(schedule_selector(Ticker::tick)));
-    node->pause();
+    node->runAction(MoveBy::create(0.5f, Vec2(30, 0)));
+    node->pause();  // callbacks and actions alike
     driver.step(30);
     EXPECT_EQ(node->updates, 30);
+    EXPECT_EQ(node->getPositionX(), 0.0f);
     node->resume();
     node->unschedule(schedule_selector(Ticker::tick));
     driver.step(30);
