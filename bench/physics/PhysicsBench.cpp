@@ -32,17 +32,20 @@ struct Puzzle {
         world->setGravity(Vec2::ZERO);
         Node* edge = Node::create();
         edge->setPosition(960, 478.5f);
-        PhysicsBody* box = PhysicsBody::createEdgeBox(eng::Size(1915, 952), eng::PHYSICSSHAPE_MATERIAL_DEFAULT, 1);
+        PhysicsBody* box =
+            PhysicsBody::createEdgeBox(eng::Size(1915, 952), eng::PHYSICSSHAPE_MATERIAL_DEFAULT, 1);
         box->setGroup(1);
         box->attachTo(edge);
         layer->addChild(edge);
 
-        const Vec2 outline[] = {{-180, -120}, {-40, -160}, {150, -130}, {200, 20}, {90, 150}, {-120, 140}, {-200, 10}};
+        const Vec2 outline[] = {{-180, -120}, {-40, -160}, {150, -130}, {200, 20},
+                                {90, 150},    {-120, 140}, {-200, 10}};
         std::vector<PhysicsBody*> movers;
         for (int i = 0; i < 5; ++i) {
             Node* node = Node::create();
             node->setPosition(300.0f + 300.0f * i, 400.0f);
-            PhysicsBody* body = i < 3 ? PhysicsBody::createPolygon(outline, 7) : PhysicsBody::createBox(eng::Size(300, 150));
+            PhysicsBody* body =
+                i < 3 ? PhysicsBody::createPolygon(outline, 7) : PhysicsBody::createBox(eng::Size(300, 150));
             if (i >= 3) body->setMass(200);
             body->setTag(1102 + i);
             body->setGroup(i);
@@ -69,8 +72,8 @@ struct Puzzle {
         world->addJoint(pin);
         for (int i = 1; i <= 3; ++i) {
             Node* place = anchorAt(layer, Vec2(960, 540));
-            auto* snap = eng::PhysicsJointDistance::construct(PhysicsBody::getBody(place), movers[i], Vec2::ZERO,
-                                                              Vec2::ZERO);
+            auto* snap = eng::PhysicsJointDistance::construct(PhysicsBody::getBody(place), movers[i],
+                                                              Vec2::ZERO, Vec2::ZERO);
             snap->setDistance(0);
             snap->setMaxForce(500000000.0f);
             world->addJoint(snap);
@@ -78,8 +81,8 @@ struct Puzzle {
         const Vec2 corners[] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
         for (const Vec2& c : corners) {
             Node* post = anchorAt(layer, Vec2(960, 540) + c * 280.0f);
-            world->addJoint(eng::PhysicsJointSpring::construct(PhysicsBody::getBody(post), pictureBody, Vec2::ZERO,
-                                                               c * 1250.0f, 5000000.0f, 1.0f));
+            world->addJoint(eng::PhysicsJointSpring::construct(PhysicsBody::getBody(post), pictureBody,
+                                                               Vec2::ZERO, c * 1250.0f, 5000000.0f, 1.0f));
         }
     }
 

@@ -26,8 +26,8 @@ public:
     virtual bool preloadMusic(const std::string& path, const std::string& fullPath) = 0;
 
     // --- effects: any number at once, each with an id (0 = failed) ---
-    virtual unsigned int playEffect(const std::string& path, const std::string& fullPath, bool loop, float pitch,
-                                    float pan, float gain) = 0;
+    virtual unsigned int playEffect(const std::string& path, const std::string& fullPath, bool loop,
+                                    float pitch, float pan, float gain) = 0;
     virtual void stopEffect(unsigned int id) = 0;
     virtual void pauseEffect(unsigned int id) = 0;
     virtual void resumeEffect(unsigned int id) = 0;

@@ -39,7 +39,9 @@ std::unique_ptr<AudioBackend> makeBackend(AudioEngine::BackendKind kind) {
     return std::make_unique<SdlAudioBackend>(false);
 }
 
-float unitVolume(float volume) { return std::isfinite(volume) ? clampf(volume, 0.0f, 1.0f) : 1.0f; }
+float unitVolume(float volume) {
+    return std::isfinite(volume) ? clampf(volume, 0.0f, 1.0f) : 1.0f;
+}
 
 }  // namespace
 
@@ -124,11 +126,21 @@ void AudioEngine::playBackgroundMusic(const std::string& path, bool loop) {
     if (!_backend->playMusic(path, resolve(path), loop)) reportFailure("play music", path);
 }
 
-void AudioEngine::stopBackgroundMusic(bool releaseData) { _backend->stopMusic(releaseData); }
-void AudioEngine::pauseBackgroundMusic() { _backend->pauseMusic(); }
-void AudioEngine::resumeBackgroundMusic() { _backend->resumeMusic(); }
-void AudioEngine::rewindBackgroundMusic() { _backend->rewindMusic(); }
-bool AudioEngine::isBackgroundMusicPlaying() const { return _backend->isMusicPlaying(); }
+void AudioEngine::stopBackgroundMusic(bool releaseData) {
+    _backend->stopMusic(releaseData);
+}
+void AudioEngine::pauseBackgroundMusic() {
+    _backend->pauseMusic();
+}
+void AudioEngine::resumeBackgroundMusic() {
+    _backend->resumeMusic();
+}
+void AudioEngine::rewindBackgroundMusic() {
+    _backend->rewindMusic();
+}
+bool AudioEngine::isBackgroundMusicPlaying() const {
+    return _backend->isMusicPlaying();
+}
 
 void AudioEngine::setBackgroundMusicVolume(float volume) {
     _musicVolume = unitVolume(volume);
@@ -143,18 +155,32 @@ unsigned int AudioEngine::playEffect(const std::string& path, bool loop, float p
     return id;
 }
 
-void AudioEngine::stopEffect(unsigned int id) { _backend->stopEffect(id); }
-void AudioEngine::pauseEffect(unsigned int id) { _backend->pauseEffect(id); }
-void AudioEngine::resumeEffect(unsigned int id) { _backend->resumeEffect(id); }
-void AudioEngine::stopAllEffects() { _backend->stopAllEffects(); }
-void AudioEngine::pauseAllEffects() { _backend->pauseAllEffects(); }
-void AudioEngine::resumeAllEffects() { _backend->resumeAllEffects(); }
+void AudioEngine::stopEffect(unsigned int id) {
+    _backend->stopEffect(id);
+}
+void AudioEngine::pauseEffect(unsigned int id) {
+    _backend->pauseEffect(id);
+}
+void AudioEngine::resumeEffect(unsigned int id) {
+    _backend->resumeEffect(id);
+}
+void AudioEngine::stopAllEffects() {
+    _backend->stopAllEffects();
+}
+void AudioEngine::pauseAllEffects() {
+    _backend->pauseAllEffects();
+}
+void AudioEngine::resumeAllEffects() {
+    _backend->resumeAllEffects();
+}
 
 void AudioEngine::preloadEffect(const std::string& path) {
     if (!_backend->preloadEffect(path, resolve(path))) reportFailure("load effect", path);
 }
 
-void AudioEngine::unloadEffect(const std::string& path) { _backend->unloadEffect(path, resolve(path)); }
+void AudioEngine::unloadEffect(const std::string& path) {
+    _backend->unloadEffect(path, resolve(path));
+}
 
 void AudioEngine::setEffectsVolume(float volume) {
     _effectsVolume = unitVolume(volume);

@@ -93,17 +93,21 @@ void RecordingAudioBackend::resumeMusic() {
     _musicPaused = false;
 }
 
-void RecordingAudioBackend::rewindMusic() { record("rewindBackgroundMusic"); }
+void RecordingAudioBackend::rewindMusic() {
+    record("rewindBackgroundMusic");
+}
 
-void RecordingAudioBackend::setMusicVolume(float volume) { record("setBackgroundMusicVolume").volume = volume; }
+void RecordingAudioBackend::setMusicVolume(float volume) {
+    record("setBackgroundMusicVolume").volume = volume;
+}
 
 bool RecordingAudioBackend::preloadMusic(const std::string& path, const std::string& fullPath) {
     record("preloadBackgroundMusic", path);
     return checkFile(path, fullPath);
 }
 
-unsigned int RecordingAudioBackend::playEffect(const std::string& path, const std::string& fullPath, bool loop,
-                                               float pitch, float pan, float gain) {
+unsigned int RecordingAudioBackend::playEffect(const std::string& path, const std::string& fullPath,
+                                               bool loop, float pitch, float pan, float gain) {
     AudioCall& call = record("playEffect", path);
     call.loop = loop;
     call.pitch = pitch;
@@ -114,12 +118,24 @@ unsigned int RecordingAudioBackend::playEffect(const std::string& path, const st
     return call.id;
 }
 
-void RecordingAudioBackend::stopEffect(unsigned int id) { record("stopEffect").id = id; }
-void RecordingAudioBackend::pauseEffect(unsigned int id) { record("pauseEffect").id = id; }
-void RecordingAudioBackend::resumeEffect(unsigned int id) { record("resumeEffect").id = id; }
-void RecordingAudioBackend::stopAllEffects() { record("stopAllEffects"); }
-void RecordingAudioBackend::pauseAllEffects() { record("pauseAllEffects"); }
-void RecordingAudioBackend::resumeAllEffects() { record("resumeAllEffects"); }
+void RecordingAudioBackend::stopEffect(unsigned int id) {
+    record("stopEffect").id = id;
+}
+void RecordingAudioBackend::pauseEffect(unsigned int id) {
+    record("pauseEffect").id = id;
+}
+void RecordingAudioBackend::resumeEffect(unsigned int id) {
+    record("resumeEffect").id = id;
+}
+void RecordingAudioBackend::stopAllEffects() {
+    record("stopAllEffects");
+}
+void RecordingAudioBackend::pauseAllEffects() {
+    record("pauseAllEffects");
+}
+void RecordingAudioBackend::resumeAllEffects() {
+    record("resumeAllEffects");
+}
 
 bool RecordingAudioBackend::preloadEffect(const std::string& path, const std::string& fullPath) {
     record("preloadEffect", path);
@@ -130,6 +146,8 @@ void RecordingAudioBackend::unloadEffect(const std::string& path, const std::str
     record("unloadEffect", path);
 }
 
-void RecordingAudioBackend::setEffectsVolume(float volume) { record("setEffectsVolume").volume = volume; }
+void RecordingAudioBackend::setEffectsVolume(float volume) {
+    record("setEffectsVolume").volume = volume;
+}
 
 }  // namespace eng

@@ -51,8 +51,8 @@ public:
     void setMusicVolume(float volume) override;
     bool preloadMusic(const std::string& path, const std::string& fullPath) override;
 
-    unsigned int playEffect(const std::string& path, const std::string& fullPath, bool loop, float pitch, float pan,
-                            float gain) override;
+    unsigned int playEffect(const std::string& path, const std::string& fullPath, bool loop, float pitch,
+                            float pan, float gain) override;
     void stopEffect(unsigned int id) override;
     void pauseEffect(unsigned int id) override;
     void resumeEffect(unsigned int id) override;

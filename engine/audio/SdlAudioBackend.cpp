@@ -34,7 +34,9 @@ int mixVolume(float volume) {
 
 }  // namespace
 
-bool SdlAudioBackend::noDeviceReported() { return s_noDeviceReported; }
+bool SdlAudioBackend::noDeviceReported() {
+    return s_noDeviceReported;
+}
 
 SdlAudioBackend::SdlAudioBackend(bool forceSilent) {
     if (forceSilent) {
@@ -185,7 +187,8 @@ Mix_Chunk* SdlAudioBackend::pitchedChunk(const std::string& fullPath, Mix_Chunk*
     auto found = _pitched.find(cacheKey);
     if (found != _pitched.end()) return found->second;
 
-    const std::size_t frameBytes = static_cast<std::size_t>(sampleBytes) * static_cast<std::size_t>(_channels);
+    const std::size_t frameBytes =
+        static_cast<std::size_t>(sampleBytes) * static_cast<std::size_t>(_channels);
     const std::size_t inFrames = source->alen / frameBytes;
     const double step = key / 100.0;
     const std::size_t outFrames = static_cast<std::size_t>(static_cast<double>(inFrames) / step);

@@ -14,9 +14,15 @@ namespace eng {
 
 namespace {
 
-cpVect cpv(const Vec2& v) { return cpVect{v.x, v.y}; }
-Vec2 toVec2(const cpVect& v) { return Vec2(static_cast<float>(v.x), static_cast<float>(v.y)); }
-bool finite(const Vec2& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+cpVect cpv(const Vec2& v) {
+    return cpVect{v.x, v.y};
+}
+Vec2 toVec2(const cpVect& v) {
+    return Vec2(static_cast<float>(v.x), static_cast<float>(v.y));
+}
+bool finite(const Vec2& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y);
+}
 
 // Sum of the ancestors' rotations: node rotation in world terms.
 float parentRotation(const Node* node) {
@@ -252,7 +258,9 @@ void PhysicsBody::setCollisionBitmask(uint32_t mask) {
 
 // --- motion ---
 
-Vec2 PhysicsBody::getPosition() const { return toVec2(cpBodyGetPosition(_cpBody)); }
+Vec2 PhysicsBody::getPosition() const {
+    return toVec2(cpBodyGetPosition(_cpBody));
+}
 
 void PhysicsBody::setPosition(const Vec2& position) {
     if (!finite(position)) return;
@@ -271,13 +279,17 @@ void PhysicsBody::setRotation(float degrees) {
     if (_world) cpSpaceReindexShapesForBody(_world->cp(), _cpBody);
 }
 
-Vec2 PhysicsBody::getVelocity() const { return toVec2(cpBodyGetVelocity(_cpBody)); }
+Vec2 PhysicsBody::getVelocity() const {
+    return toVec2(cpBodyGetVelocity(_cpBody));
+}
 
 void PhysicsBody::setVelocity(const Vec2& velocity) {
     if (_dynamic && finite(velocity)) cpBodySetVelocity(_cpBody, cpv(velocity));
 }
 
-float PhysicsBody::getAngularVelocity() const { return static_cast<float>(cpBodyGetAngularVelocity(_cpBody)); }
+float PhysicsBody::getAngularVelocity() const {
+    return static_cast<float>(cpBodyGetAngularVelocity(_cpBody));
+}
 
 void PhysicsBody::setAngularVelocity(float radiansPerSecond) {
     if (_dynamic && std::isfinite(radiansPerSecond)) cpBodySetAngularVelocity(_cpBody, radiansPerSecond);
@@ -298,7 +310,8 @@ void PhysicsBody::applyImpulse(const Vec2& impulse, const Vec2& worldPoint) {
 }
 
 void PhysicsBody::applyForce(const Vec2& force) {
-    if (_dynamic && finite(force)) cpBodyApplyForceAtWorldPoint(_cpBody, cpv(force), cpBodyGetPosition(_cpBody));
+    if (_dynamic && finite(force))
+        cpBodyApplyForceAtWorldPoint(_cpBody, cpv(force), cpBodyGetPosition(_cpBody));
 }
 
 void PhysicsBody::resetForces() {
@@ -306,9 +319,13 @@ void PhysicsBody::resetForces() {
     cpBodySetTorque(_cpBody, 0.0);
 }
 
-Vec2 PhysicsBody::local2World(const Vec2& point) const { return toVec2(cpBodyLocalToWorld(_cpBody, cpv(point))); }
+Vec2 PhysicsBody::local2World(const Vec2& point) const {
+    return toVec2(cpBodyLocalToWorld(_cpBody, cpv(point)));
+}
 
-Vec2 PhysicsBody::world2Local(const Vec2& point) const { return toVec2(cpBodyWorldToLocal(_cpBody, cpv(point))); }
+Vec2 PhysicsBody::world2Local(const Vec2& point) const {
+    return toVec2(cpBodyWorldToLocal(_cpBody, cpv(point)));
+}
 
 // --- node sync ---
 
@@ -354,7 +371,9 @@ void PhysicsBody::onOwnerEnter() {
     joinWorldOfNode();
 }
 
-void PhysicsBody::onOwnerExit() { removeFromWorld(); }
+void PhysicsBody::onOwnerExit() {
+    removeFromWorld();
+}
 
 void PhysicsBody::onOwnerTransformSet() {
     if (!_writingNode) syncFromNode();

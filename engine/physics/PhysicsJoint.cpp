@@ -12,7 +12,8 @@ namespace eng {
 
 PhysicsJoint::~PhysicsJoint() {
     if (_constraint) {
-        if (cpConstraintGetSpace(_constraint)) cpSpaceRemoveConstraint(cpConstraintGetSpace(_constraint), _constraint);
+        if (cpConstraintGetSpace(_constraint))
+            cpSpaceRemoveConstraint(cpConstraintGetSpace(_constraint), _constraint);
         cpConstraintFree(_constraint);
     }
     safeRelease(_bodyA);

@@ -19,7 +19,9 @@ PhysicsJointDistance* PhysicsJointDistance::construct(PhysicsBody* a, PhysicsBod
     return joint;
 }
 
-float PhysicsJointDistance::getDistance() const { return static_cast<float>(cpPinJointGetDist(_constraint)); }
+float PhysicsJointDistance::getDistance() const {
+    return static_cast<float>(cpPinJointGetDist(_constraint));
+}
 
 void PhysicsJointDistance::setDistance(float distance) {
     if (std::isfinite(distance) && distance >= 0.0f) cpPinJointSetDist(_constraint, distance);

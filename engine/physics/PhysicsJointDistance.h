@@ -9,7 +9,8 @@ namespace eng {
 // onto A's: a snap onto a place.
 class PhysicsJointDistance : public PhysicsJoint {
 public:
-    static PhysicsJointDistance* construct(PhysicsBody* a, PhysicsBody* b, const Vec2& anchorA, const Vec2& anchorB);
+    static PhysicsJointDistance* construct(PhysicsBody* a, PhysicsBody* b, const Vec2& anchorA,
+                                           const Vec2& anchorB);
 
     float getDistance() const;
     void setDistance(float distance);

@@ -18,7 +18,8 @@ PhysicsJointPin* PhysicsJointPin::construct(PhysicsBody* a, PhysicsBody* b, cons
     if (!validBodies(a, b, "pin")) return nullptr;
     auto* joint = new (std::nothrow) PhysicsJointPin();
     if (!joint) return nullptr;
-    joint->adopt(a, b, cpPivotJointNew2(a->cp(), b->cp(), cpv(anchorA.x, anchorA.y), cpv(anchorB.x, anchorB.y)));
+    joint->adopt(a, b,
+                 cpPivotJointNew2(a->cp(), b->cp(), cpv(anchorA.x, anchorA.y), cpv(anchorB.x, anchorB.y)));
     joint->autorelease();
     return joint;
 }

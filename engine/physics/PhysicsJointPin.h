@@ -12,7 +12,8 @@ public:
     // Pinned at a world point (both bodies at their current places).
     static PhysicsJointPin* construct(PhysicsBody* a, PhysicsBody* b, const Vec2& pivot);
     // Pinned at a point given in each body's own coordinates.
-    static PhysicsJointPin* construct(PhysicsBody* a, PhysicsBody* b, const Vec2& anchorA, const Vec2& anchorB);
+    static PhysicsJointPin* construct(PhysicsBody* a, PhysicsBody* b, const Vec2& anchorA,
+                                      const Vec2& anchorB);
 
 private:
     PhysicsJointPin() = default;

@@ -31,13 +31,17 @@ void PhysicsJointSpring::setRestLength(float length) {
     if (std::isfinite(length) && length >= 0.0f) cpDampedSpringSetRestLength(_constraint, length);
 }
 
-float PhysicsJointSpring::getStiffness() const { return static_cast<float>(cpDampedSpringGetStiffness(_constraint)); }
+float PhysicsJointSpring::getStiffness() const {
+    return static_cast<float>(cpDampedSpringGetStiffness(_constraint));
+}
 
 void PhysicsJointSpring::setStiffness(float stiffness) {
     if (std::isfinite(stiffness)) cpDampedSpringSetStiffness(_constraint, stiffness);
 }
 
-float PhysicsJointSpring::getDamping() const { return static_cast<float>(cpDampedSpringGetDamping(_constraint)); }
+float PhysicsJointSpring::getDamping() const {
+    return static_cast<float>(cpDampedSpringGetDamping(_constraint));
+}
 
 void PhysicsJointSpring::setDamping(float damping) {
     if (std::isfinite(damping)) cpDampedSpringSetDamping(_constraint, damping);

@@ -8,8 +8,8 @@ namespace eng {
 // coordinates); its rest length starts as the distance when made.
 class PhysicsJointSpring : public PhysicsJoint {
 public:
-    static PhysicsJointSpring* construct(PhysicsBody* a, PhysicsBody* b, const Vec2& anchorA, const Vec2& anchorB,
-                                         float stiffness, float damping);
+    static PhysicsJointSpring* construct(PhysicsBody* a, PhysicsBody* b, const Vec2& anchorA,
+                                         const Vec2& anchorB, float stiffness, float damping);
 
     float getRestLength() const;
     void setRestLength(float length);

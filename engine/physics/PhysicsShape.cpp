@@ -16,10 +16,16 @@ namespace {
 // Far beyond any screen; keeps the solver's numbers sane for hostile input.
 constexpr float kMaxCoordinate = 1.0e7f;
 
-bool usable(float value) { return std::isfinite(value) && std::fabs(value) <= kMaxCoordinate; }
-bool usable(const Vec2& v) { return usable(v.x) && usable(v.y); }
+bool usable(float value) {
+    return std::isfinite(value) && std::fabs(value) <= kMaxCoordinate;
+}
+bool usable(const Vec2& v) {
+    return usable(v.x) && usable(v.y);
+}
 
-cpVect cpv(const Vec2& v) { return cpVect{v.x, v.y}; }
+cpVect cpv(const Vec2& v) {
+    return cpVect{v.x, v.y};
+}
 
 PhysicsShape* finish(PhysicsShape* shape) {
     shape->autorelease();
@@ -28,7 +34,9 @@ PhysicsShape* finish(PhysicsShape* shape) {
 
 }  // namespace
 
-PhysicsShape::~PhysicsShape() { dematerialize(); }
+PhysicsShape::~PhysicsShape() {
+    dematerialize();
+}
 
 PhysicsShape* PhysicsShape::createCircle(float radius, const PhysicsMaterial& material, const Vec2& offset) {
     if (!usable(radius) || radius <= 0.0f || !usable(offset)) {
@@ -55,29 +63,50 @@ PhysicsShape* PhysicsShape::createBox(const Size& size, const PhysicsMaterial& m
     return shape;
 }
 
-bool PhysicsShape::hullOf(const Vec2* points, int count, const Vec2& offset, std::vector<Vec2>& hull, float& area) {
+bool PhysicsShape::hullOf(const Vec2* points, int count, const Vec2& offset, std::vector<Vec2>& hull,
+                          float& area) {
     if (!points || count < 3 || count > 4096 || !usable(offset)) return false;
-    std::vector<cpVect> input;
+    std::vector<Vec2> input;
     input.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         Vec2 p = points[i] + offset;
         if (!usable(p)) return false;
-        input.push_back(cpv(p));
+        input.push_back(p);
     }
-    std::vector<cpVect> out(input.size());
-    int n = cpConvexHull(count, input.data(), out.data(), nullptr, 0.0);
-    out.resize(static_cast<std::size_t>(std::max(n, 0)));
+    // Monotone chain (Chipmunk's own hull misbehaves on degenerate input):
+    // counter-clockwise, without repeated or collinear points.
+    std::sort(input.begin(), input.end(),
+              [](const Vec2& a, const Vec2& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    input.erase(std::unique(input.begin(), input.end(),
+                            [](const Vec2& a, const Vec2& b) { return a.fuzzyEquals(b, 1e-3f); }),
+                input.end());
+    if (input.size() < 3) return false;
+    auto turn = [](const Vec2& o, const Vec2& a, const Vec2& b) {
+        return (static_cast<double>(a.x) - o.x) * (static_cast<double>(b.y) - o.y) -
+               (static_cast<double>(a.y) - o.y) * (static_cast<double>(b.x) - o.x);
+    };
+    std::vector<Vec2> out(2 * input.size());
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        while (k >= 2 && turn(out[k - 2], out[k - 1], input[i]) <= 0.0) --k;
+        out[k++] = input[i];
+    }
+    for (std::size_t i = input.size() - 1, lower = k + 1; i-- > 0;) {
+        while (k >= lower && turn(out[k - 2], out[k - 1], input[i]) <= 0.0) --k;
+        out[k++] = input[i];
+    }
+    out.resize(k > 0 ? k - 1 : 0);  // the last point repeats the first
+    if (out.size() < 3) return false;
     double twiceArea = 0.0;
     for (std::size_t i = 0; i < out.size(); ++i) {
-        const cpVect& a = out[i];
-        const cpVect& b = out[(i + 1) % out.size()];
-        twiceArea += a.x * b.y - a.y * b.x;
+        const Vec2& a = out[i];
+        const Vec2& b = out[(i + 1) % out.size()];
+        twiceArea += static_cast<double>(a.x) * b.y - static_cast<double>(a.y) * b.x;
     }
-    if (out.size() < 3 || !(std::fabs(twiceArea) > 1e-6)) return false;
-    if (twiceArea < 0.0) std::reverse(out.begin(), out.end());
-    hull.clear();
-    for (const cpVect& v : out) hull.emplace_back(static_cast<float>(v.x), static_cast<float>(v.y));
-    area = static_cast<float>(std::fabs(twiceArea) * 0.5);
+    // A sliver below a hundredth of a square pixel is no outline.
+    if (!(twiceArea > 0.02)) return false;
+    hull = std::move(out);
+    area = static_cast<float>(twiceArea * 0.5);
     return true;
 }
 
@@ -130,8 +159,8 @@ PhysicsShape* PhysicsShape::createEdgeBox(const Size& size, const PhysicsMateria
     if (!shape) return nullptr;
     shape->_type = Type::EDGE_BOX;
     Vec2 half(size.width * 0.5f, size.height * 0.5f);
-    Vec2 c[4] = {offset + Vec2(-half.x, -half.y), offset + Vec2(half.x, -half.y), offset + Vec2(half.x, half.y),
-                 offset + Vec2(-half.x, half.y)};
+    Vec2 c[4] = {offset + Vec2(-half.x, -half.y), offset + Vec2(half.x, -half.y),
+                 offset + Vec2(half.x, half.y), offset + Vec2(-half.x, half.y)};
     for (int i = 0; i < 4; ++i) {
         shape->_points.push_back(c[i]);
         shape->_points.push_back(c[(i + 1) % 4]);
@@ -231,7 +260,8 @@ bool PhysicsShape::shouldCollide(const PhysicsShape& a, const PhysicsShape& b) {
 }
 
 bool PhysicsShape::shouldReport(const PhysicsShape& a, const PhysicsShape& b) {
-    return (a._categoryBitmask & b._contactTestBitmask) != 0 || (b._categoryBitmask & a._contactTestBitmask) != 0;
+    return (a._categoryBitmask & b._contactTestBitmask) != 0 ||
+           (b._categoryBitmask & a._contactTestBitmask) != 0;
 }
 
 void PhysicsShape::applyMaterial() {

@@ -45,9 +45,11 @@ class PhysicsShape : public Ref {
 public:
     enum class Type { CIRCLE, BOX, POLYGON, EDGE_SEGMENT, EDGE_BOX };
 
-    static PhysicsShape* createCircle(float radius, const PhysicsMaterial& material = PHYSICSSHAPE_MATERIAL_DEFAULT,
+    static PhysicsShape* createCircle(float radius,
+                                      const PhysicsMaterial& material = PHYSICSSHAPE_MATERIAL_DEFAULT,
                                       const Vec2& offset = Vec2::ZERO);
-    static PhysicsShape* createBox(const Size& size, const PhysicsMaterial& material = PHYSICSSHAPE_MATERIAL_DEFAULT,
+    static PhysicsShape* createBox(const Size& size,
+                                   const PhysicsMaterial& material = PHYSICSSHAPE_MATERIAL_DEFAULT,
                                    const Vec2& offset = Vec2::ZERO);
     // Any point cloud; the shape is its convex hull. Null (and a log line)
     // when fewer than three usable points or no area remain.
@@ -60,7 +62,8 @@ public:
                                            const PhysicsMaterial& material = PHYSICSSHAPE_MATERIAL_DEFAULT,
                                            float border = 1.0f);
     // The four sides of a size x size box centred on offset; border = edge thickness.
-    static PhysicsShape* createEdgeBox(const Size& size, const PhysicsMaterial& material = PHYSICSSHAPE_MATERIAL_DEFAULT,
+    static PhysicsShape* createEdgeBox(const Size& size,
+                                       const PhysicsMaterial& material = PHYSICSSHAPE_MATERIAL_DEFAULT,
                                        float border = 1.0f, const Vec2& offset = Vec2::ZERO);
 
     ~PhysicsShape() override;
@@ -113,7 +116,8 @@ private:
 
     PhysicsShape() = default;
     // Counter-clockwise convex hull and its area; false when unusable.
-    static bool hullOf(const Vec2* points, int count, const Vec2& offset, std::vector<Vec2>& hull, float& area);
+    static bool hullOf(const Vec2* points, int count, const Vec2& offset, std::vector<Vec2>& hull,
+                       float& area);
     void computeMassAndMoment();
     // Chipmunk shapes live only while the shape is on a body.
     void materialize(cpBody* body);

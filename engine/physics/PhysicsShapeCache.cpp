@@ -22,8 +22,13 @@ constexpr std::size_t kMaxFixtures = 1000;
 constexpr std::size_t kMaxPolygons = 1000;
 constexpr std::size_t kMaxPoints = 1000;
 constexpr double kMaxMagnitude = 1.0e6;
+// Bit masks and ids are 32-bit.
+constexpr double kMaxBits = 4294967295.0;
+constexpr double kMaxGroup = 2147483647.0;
 
-bool sane(double value) { return std::isfinite(value) && std::fabs(value) <= kMaxMagnitude; }
+bool sane(double value) {
+    return std::isfinite(value) && std::fabs(value) <= kMaxMagnitude;
+}
 
 // "{x, y}" -> point.
 bool parsePoint(const Value& value, Vec2& out) {
@@ -53,13 +58,13 @@ const Value* find(const ValueMap& map, const char* key) {
     return it == map.end() ? nullptr : &it->second;
 }
 
-// Optional number: absent keeps `out`; present must be a sane number.
-bool optionalNumber(const ValueMap& map, const char* key, double& out) {
+// Optional number: absent keeps `out`; present must be a finite number within limit.
+bool optionalNumber(const ValueMap& map, const char* key, double& out, double limit = kMaxMagnitude) {
     const Value* value = find(map, key);
     if (!value) return true;
     if (!value->isNumber()) return false;
     double v = value->asDouble();
-    if (!sane(v)) return false;
+    if (!std::isfinite(v) || std::fabs(v) > limit) return false;
     out = v;
     return true;
 }
@@ -186,14 +191,14 @@ bool PhysicsShapeCache::parse(const ValueMap& root, std::unordered_map<std::stri
 bool PhysicsShapeCache::parseFixture(const ValueMap& map, Fixture& out, std::string& error) const {
     double mass = 0.0, friction = 0.0, elasticity = 0.0, layers = 0.0, group = 0.0, collisionType = 0.0;
     if (!optionalNumber(map, "mass", mass) || !optionalNumber(map, "friction", friction) ||
-        !optionalNumber(map, "elasticity", elasticity) || !optionalNumber(map, "layers", layers) ||
-        !optionalNumber(map, "group", group) || !optionalNumber(map, "collision_type", collisionType) ||
+        !optionalNumber(map, "elasticity", elasticity) || !optionalNumber(map, "layers", layers, kMaxBits) ||
+        !optionalNumber(map, "group", group, kMaxGroup) ||
+        !optionalNumber(map, "collision_type", collisionType, kMaxBits) ||
         !optionalBool(map, "isSensor", out.sensor)) {
         error = "fixture has a bad number";
         return false;
     }
-    if (mass < 0.0 || friction < 0.0 || elasticity < 0.0 || layers < 0.0 || layers > 4294967295.0 ||
-        collisionType < 0.0) {
+    if (mass < 0.0 || friction < 0.0 || elasticity < 0.0 || layers < 0.0 || collisionType < 0.0) {
         error = "fixture value out of range";
         return false;
     }

@@ -112,11 +112,17 @@ void PhysicsWorld::setSpeed(float speed) {
     if (std::isfinite(speed)) _speed = std::max(speed, 0.0f);
 }
 
-void PhysicsWorld::setSubsteps(int substeps) { _substeps = std::clamp(substeps, 1, 64); }
+void PhysicsWorld::setSubsteps(int substeps) {
+    _substeps = std::clamp(substeps, 1, 64);
+}
 
-void PhysicsWorld::setIterations(int iterations) { cpSpaceSetIterations(_space, std::clamp(iterations, 1, 1000)); }
+void PhysicsWorld::setIterations(int iterations) {
+    cpSpaceSetIterations(_space, std::clamp(iterations, 1, 1000));
+}
 
-int PhysicsWorld::getIterations() const { return cpSpaceGetIterations(_space); }
+int PhysicsWorld::getIterations() const {
+    return cpSpaceGetIterations(_space);
+}
 
 void PhysicsWorld::setAutoStep(bool autoStep) {
     if (_autoStep == autoStep) return;
@@ -250,8 +256,8 @@ void PhysicsWorld::removeAllJoints() {
 std::vector<PhysicsShape*> PhysicsWorld::getShapes(const Vec2& point) {
     std::vector<PhysicsShape*> found;
     if (!std::isfinite(point.x) || !std::isfinite(point.y)) return found;
-    cpSpacePointQuery(_space, cpv(point.x, point.y), 0.0, CP_SHAPE_FILTER_ALL, PhysicsWorldCallbacks::pointQuery,
-                      &found);
+    cpSpacePointQuery(_space, cpv(point.x, point.y), 0.0, CP_SHAPE_FILTER_ALL,
+                      PhysicsWorldCallbacks::pointQuery, &found);
     return found;
 }
 
@@ -260,7 +266,8 @@ PhysicsShape* PhysicsWorld::getShape(const Vec2& point) {
     return found.empty() ? nullptr : found.front();
 }
 
-void PhysicsWorld::queryPoint(const std::function<bool(PhysicsWorld&, PhysicsShape&)>& func, const Vec2& point) {
+void PhysicsWorld::queryPoint(const std::function<bool(PhysicsWorld&, PhysicsShape&)>& func,
+                              const Vec2& point) {
     if (!func) return;
     std::vector<PhysicsShape*> found = getShapes(point);
     for (PhysicsShape* shape : found) shape->retain();
@@ -308,8 +315,12 @@ void PhysicsWorld::onDetach() {
     _owner = nullptr;
 }
 
-void PhysicsWorld::onOwnerEnter() { startStepping(); }
+void PhysicsWorld::onOwnerEnter() {
+    startStepping();
+}
 
-void PhysicsWorld::onOwnerExit() { stopStepping(); }
+void PhysicsWorld::onOwnerExit() {
+    stopStepping();
+}
 
 }  // namespace eng

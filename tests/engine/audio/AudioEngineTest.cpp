@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "support/TestDriver.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/RecordingAudioBackend.h"
 #include "engine/audio/SdlAudioBackend.h"
@@ -17,6 +16,7 @@
 #include "engine/core/Director.h"
 #include "engine/core/Layer.h"
 #include "engine/core/Scene.h"
+#include "support/TestDriver.h"
 
 using eng::AudioEngine;
 using eng::RecordingAudioBackend;
@@ -37,8 +37,11 @@ public:
         AudioEngine* audio = AudioEngine::getInstance();
         audio->playBackgroundMusic("sounds/music.mp3", true);
         audio->playEffect("sounds/click.wav");
-        scheduleOnce([](float) { AudioEngine::getInstance()->playEffect("sounds/voice.mp3", false, 1.0f, -0.5f, 0.8f); },
-                     0.5f, "voice");
+        scheduleOnce(
+            [](float) {
+                AudioEngine::getInstance()->playEffect("sounds/voice.mp3", false, 1.0f, -0.5f, 0.8f);
+            },
+            0.5f, "voice");
     }
     void onExit() override {
         AudioEngine::getInstance()->stopBackgroundMusic();
@@ -58,50 +61,56 @@ std::string makeWav(int samples) {
     auto le16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
     std::string data;
     for (int i = 0; i < samples; ++i) data += le16(static_cast<uint16_t>((i / 50) % 2 ? 8000 : -8000));
-    return "RIFF" + le32(36 + static_cast<uint32_t>(data.size())) + "WAVEfmt " + le32(16) + le16(1) + le16(1) +
-           le32(22050) + le32(44100) + le16(2) + le16(16) + "data" + le32(static_cast<uint32_t>(data.size())) + data;
+    return "RIFF" + le32(36 + static_cast<uint32_t>(data.size())) + "WAVEfmt " + le32(16) + le16(1) +
+           le16(1) + le32(22050) + le32(44100) + le16(2) + le16(16) + "data" +
+           le32(static_cast<uint32_t>(data.size())) + data;
 }
 
 class AudioFiles : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The driver starts from fresh engine singletons (FileUtils too), so it comes first.
+        _driver = std::make_unique<eng::testing::TestDriver>();
         _dir = std::string(TUPPO_BINARY_DIR) + "/test-tmp/audio-" + std::to_string(::getpid()) + "/";
         eng::FileUtils* files = eng::FileUtils::getInstance();
-        files->createDirectory(_dir + "sounds");
+        ASSERT_TRUE(files->createDirectory(_dir + "sounds"));
         writeFile(_dir + "sounds/click.wav", makeWav(4000));
         writeFile(_dir + "sounds/music.mp3", readFixture("beep.mp3"));
         writeFile(_dir + "sounds/voice.mp3", readFixture("beep.mp3"));
         writeFile(_dir + "sounds/broken.mp3", std::string(600, '\x5a'));
         files->setSearchPaths({_dir});
+        ASSERT_NE(files->fullPathForFilename("sounds/click.wav"), "");
     }
     void TearDown() override {
         AudioEngine::end();
         eng::FileUtils::getInstance()->removeDirectory(_dir);
-        eng::FileUtils::destroyInstance();
+        _driver.reset();
     }
     static std::string readFixture(const std::string& name) {
-        std::ifstream in(std::string(TUPPO_SOURCE_DIR) + "/tests/engine/audio/data/" + name, std::ios::binary);
+        std::ifstream in(std::string(TUPPO_SOURCE_DIR) + "/tests/engine/audio/data/" + name,
+                         std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
+    eng::testing::TestDriver& driver() { return *_driver; }
+    std::unique_ptr<eng::testing::TestDriver> _driver;
     std::string _dir;
 };
 
 using AudioRecording = AudioFiles;
 
 TEST_F(AudioRecording, ListsTheCallsOfAScene) {
-    eng::testing::TestDriver driver;
     RecordingAudioBackend* recorder = AudioEngine::useRecordingBackend();
-    eng::Director* director = driver.director();
+    eng::Director* director = driver().director();
 
     auto* scene = eng::Scene::create();
     scene->addChild(SoundLayer::create());
     director->runWithScene(scene);
-    driver.step(2);
+    driver().step(2);
     EXPECT_TRUE(AudioEngine::getInstance()->isBackgroundMusicPlaying());
     EXPECT_EQ(recorder->callsOf("playEffect").size(), 1u) << "the voice is due only after 0.5 s";
-    driver.stepSeconds(0.5);
+    driver().stepSeconds(0.5);
     director->replaceScene(eng::Scene::create());
-    driver.step(2);
+    driver().step(2);
 
     std::vector<std::string> expected = {
         "playBackgroundMusic(sounds/music.mp3, loop=1)",
@@ -118,7 +127,6 @@ TEST_F(AudioRecording, ListsTheCallsOfAScene) {
 }
 
 TEST_F(AudioRecording, MissingFileLogsOnceAndPlayGoesOn) {
-    eng::testing::TestDriver driver;
     RecordingAudioBackend* recorder = AudioEngine::useRecordingBackend();
     AudioEngine* audio = AudioEngine::getInstance();
 
@@ -129,7 +137,7 @@ TEST_F(AudioRecording, MissingFileLogsOnceAndPlayGoesOn) {
     EXPECT_NE(audio->playEffect("sounds/click.wav"), 0u);
 
     int effectLines = 0, musicLines = 0;
-    for (const std::string& line : driver.errorLines()) {
+    for (const std::string& line : driver().errorLines()) {
         if (line.find("sounds/nothing.wav") != std::string::npos) ++effectLines;
         if (line.find("sounds/nomusic.mp3") != std::string::npos) ++musicLines;
     }
@@ -140,7 +148,6 @@ TEST_F(AudioRecording, MissingFileLogsOnceAndPlayGoesOn) {
 }
 
 TEST_F(AudioRecording, MusicStateAndVolumes) {
-    eng::testing::TestDriver driver;
     RecordingAudioBackend* recorder = AudioEngine::useRecordingBackend();
     AudioEngine* audio = AudioEngine::getInstance();
 
@@ -207,7 +214,6 @@ protected:
 };
 
 TEST_F(SdlAudio, DecodesWavAndMp3AndOverlapsEffects) {
-    eng::testing::TestDriver driver;
     eng::SdlAudioBackend* sdl = useSdl();
     ASSERT_FALSE(sdl->isSilent());
     AudioEngine* audio = AudioEngine::getInstance();
@@ -240,11 +246,10 @@ TEST_F(SdlAudio, DecodesWavAndMp3AndOverlapsEffects) {
     EXPECT_TRUE(audio->isBackgroundMusicPlaying());
     audio->stopBackgroundMusic(true);
     EXPECT_FALSE(audio->isBackgroundMusicPlaying());
-    EXPECT_TRUE(driver.errorLines().empty());
+    EXPECT_TRUE(driver().errorLines().empty());
 }
 
 TEST_F(SdlAudio, UndecodableFileFailsSoftlyOnce) {
-    eng::testing::TestDriver driver;
     ASSERT_FALSE(useSdl()->isSilent());
     AudioEngine* audio = AudioEngine::getInstance();
 
@@ -254,14 +259,13 @@ TEST_F(SdlAudio, UndecodableFileFailsSoftlyOnce) {
     EXPECT_FALSE(audio->isBackgroundMusicPlaying());
     EXPECT_NE(audio->playEffect("sounds/click.wav"), 0u);
     int lines = 0;
-    for (const std::string& line : driver.errorLines()) {
+    for (const std::string& line : driver().errorLines()) {
         if (line.find("broken.mp3") != std::string::npos) ++lines;
     }
     EXPECT_EQ(lines, 1);
 }
 
 TEST_F(SdlAudio, WithoutDeviceFallsBackToSilentAndSaysSoOnce) {
-    eng::testing::TestDriver driver;
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     bool saidBefore = eng::SdlAudioBackend::noDeviceReported();
     eng::SdlAudioBackend* first = useSdl();
@@ -269,7 +273,7 @@ TEST_F(SdlAudio, WithoutDeviceFallsBackToSilentAndSaysSoOnce) {
     eng::SdlAudioBackend* second = useSdl();
     EXPECT_TRUE(second->isSilent());
     int lines = 0;
-    for (const std::string& line : driver.logLines()) {
+    for (const std::string& line : driver().logLines()) {
         if (line.find("no audio device") != std::string::npos) ++lines;
     }
     EXPECT_EQ(lines, saidBefore ? 0 : 1);

@@ -42,7 +42,8 @@ TEST(PhysicsJoint, PinDragsABodyToTheFinger) {
         s.driver.step();
         ++frames;
     }
-    EXPECT_LT(frames, 60) << "pinned point still " << body->local2World(Vec2(30, 0)).distance(target) << " px away";
+    EXPECT_LT(frames, 60) << "pinned point still " << body->local2World(Vec2(30, 0)).distance(target)
+                          << " px away";
     EXPECT_NEAR(piece->getPositionX(), target.x - 30.0f, 2.0f);
     EXPECT_NEAR(piece->getPositionY(), target.y, 2.0f);
 
@@ -86,7 +87,8 @@ TEST(PhysicsJoint, DistanceZeroBringsABodyOntoItsAnchor) {
     snap->setMaxForce(500000000.0f);
     ASSERT_TRUE(s.world->addJoint(snap));
 
-    bool arrived = s.driver.stepUntil([&] { return piece->getPosition().distance(Vec2(960, 540)) < 1.0f; }, 120);
+    bool arrived =
+        s.driver.stepUntil([&] { return piece->getPosition().distance(Vec2(960, 540)) < 1.0f; }, 120);
     EXPECT_TRUE(arrived) << "still at " << piece->getPositionX() << ", " << piece->getPositionY();
     s.driver.step(60);
     EXPECT_LT(piece->getPosition().distance(Vec2(960, 540)), 1.0f) << "and it stays there";
@@ -130,8 +132,9 @@ TEST(PhysicsJoint, RemoveOneOrAll) {
     auto* pin = eng::PhysicsJointPin::construct(bc, ba, Vec2(450, 600));
     auto* rope = eng::PhysicsJointDistance::construct(ba, bb, Vec2::ZERO, Vec2::ZERO);
     auto* spring = eng::PhysicsJointSpring::construct(bc, bb, Vec2::ZERO, Vec2::ZERO, 100.0f, 1.0f);
-    for (eng::PhysicsJoint* joint : {static_cast<eng::PhysicsJoint*>(pin), static_cast<eng::PhysicsJoint*>(rope),
-                                     static_cast<eng::PhysicsJoint*>(spring)}) {
+    for (eng::PhysicsJoint* joint :
+         {static_cast<eng::PhysicsJoint*>(pin), static_cast<eng::PhysicsJoint*>(rope),
+          static_cast<eng::PhysicsJoint*>(spring)}) {
         ASSERT_TRUE(s.world->addJoint(joint));
     }
     EXPECT_EQ(bc->getJoints().size(), 2u);
@@ -139,7 +142,8 @@ TEST(PhysicsJoint, RemoveOneOrAll) {
     s.world->removeJoint(rope);
     EXPECT_EQ(s.world->getAllJoints().size(), 2u);
     EXPECT_EQ(ba->getJoints().size(), 1u);
-    EXPECT_FALSE(s.world->addJoint(eng::PhysicsJointPin::construct(ba, PhysicsBody::create(), Vec2()))) << "a body outside the world";
+    EXPECT_FALSE(s.world->addJoint(eng::PhysicsJointPin::construct(ba, PhysicsBody::create(), Vec2())))
+        << "a body outside the world";
 
     s.world->removeAllJoints();
     EXPECT_TRUE(s.world->getAllJoints().empty());

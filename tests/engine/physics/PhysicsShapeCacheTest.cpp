@@ -15,7 +15,8 @@ using eng::Vec2;
 
 namespace {
 
-std::string plist(const std::string& bodies, const std::string& metadata = "<key>format</key><integer>1</integer>") {
+std::string plist(const std::string& bodies,
+                  const std::string& metadata = "<key>format</key><integer>1</integer>") {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
            "<key>bodies</key><dict>" +
            bodies + "</dict><key>metadata</key><dict>" + metadata + "</dict></dict></plist>";
@@ -35,9 +36,11 @@ const std::string kSquare =
     "<string>{50,50}</string><string>{-50,50}</string></array>"
     "<array><string>{50,-50}</string><string>{150,-50}</string><string>{50,50}</string></array></array>";
 const std::string kCircle =
-    "<key>circle</key><dict><key>radius</key><real>20</real><key>position</key><string>{0, 100}</string></dict>";
+    "<key>circle</key><dict><key>radius</key><real>20</real><key>position</key><string>{0, "
+    "100}</string></dict>";
 
-std::string body(const std::string& name, const std::string& fixtures, const std::string& anchor = "{0.5,0.5}") {
+std::string body(const std::string& name, const std::string& fixtures,
+                 const std::string& anchor = "{0.5,0.5}") {
     return "<key>" + name + "</key><dict><key>anchorpoint</key><string>" + anchor +
            "</string><key>fixtures</key><array>" + fixtures + "</array></dict>";
 }
@@ -53,9 +56,9 @@ protected:
 TEST_F(ShapeCache, MakesBodiesWithTheFilesOutlines) {
     phystest::PhysicsScene s(false);
     PhysicsShapeCache* cache = PhysicsShapeCache::getInstance();
-    ASSERT_TRUE(add(plist(body("fish_2", fixture("POLYGON", kSquare) + fixture("CIRCLE", kCircle, "5"),
-                               "{0.25,0.75}")),
-                    "fish.plist"));
+    ASSERT_TRUE(add(
+        plist(body("fish_2", fixture("POLYGON", kSquare) + fixture("CIRCLE", kCircle, "5"), "{0.25,0.75}")),
+        "fish.plist"));
     EXPECT_TRUE(cache->hasBody("fish_2"));
     EXPECT_EQ(cache->getAnchorPoint("fish_2"), Vec2(0.25f, 0.75f));
 
@@ -121,36 +124,43 @@ TEST_F(ShapeCache, MalformedFilesAddNothingAndLogOnce) {
         {"root array", "<plist><array/></plist>"},
         {"no metadata", "<plist><dict><key>bodies</key><dict>" + good + "</dict></dict></plist>"},
         {"wrong format", plist(good, "<key>format</key><integer>7</integer>")},
-        {"bodies an array", "<plist><dict><key>bodies</key><array/><key>metadata</key><dict><key>format</key>"
-                            "<integer>1</integer></dict></dict></plist>"},
-        {"no fixtures", plist(good + "<key>bad</key><dict><key>anchorpoint</key><string>{0,0}</string></dict>")},
+        {"bodies an array",
+         "<plist><dict><key>bodies</key><array/><key>metadata</key><dict><key>format</key>"
+         "<integer>1</integer></dict></dict></plist>"},
+        {"no fixtures",
+         plist(good + "<key>bad</key><dict><key>anchorpoint</key><string>{0,0}</string></dict>")},
         {"bad anchor", plist(body("bad", fixture("POLYGON", kSquare), "{0.5;0.5}"))},
         {"unknown fixture type", plist(good + body("bad", fixture("BOX", kSquare)))},
-        {"two points",
-         plist(body("bad", fixture("POLYGON", "<key>polygons</key><array><array><string>{0,0}</string>"
-                                              "<string>{1,1}</string></array></array>")))},
+        {"two points", plist(body("bad", fixture("POLYGON",
+                                                 "<key>polygons</key><array><array><string>{0,0}</string>"
+                                                 "<string>{1,1}</string></array></array>")))},
         {"collinear points",
-         plist(body("bad", fixture("POLYGON", "<key>polygons</key><array><array><string>{0,0}</string>"
-                                              "<string>{1,1}</string><string>{2,2}</string></array></array>")))},
+         plist(body("bad", fixture("POLYGON",
+                                   "<key>polygons</key><array><array><string>{0,0}</string>"
+                                   "<string>{1,1}</string><string>{2,2}</string></array></array>")))},
         {"point not a point",
-         plist(body("bad", fixture("POLYGON", "<key>polygons</key><array><array><string>{0,0}</string>"
-                                              "<string>{1,x}</string><string>{2,0}</string></array></array>")))},
+         plist(body("bad", fixture("POLYGON",
+                                   "<key>polygons</key><array><array><string>{0,0}</string>"
+                                   "<string>{1,x}</string><string>{2,0}</string></array></array>")))},
         {"huge coordinate",
-         plist(body("bad", fixture("POLYGON", "<key>polygons</key><array><array><string>{0,0}</string>"
-                                              "<string>{1e30,0}</string><string>{0,5}</string></array></array>")))},
+         plist(body("bad", fixture("POLYGON",
+                                   "<key>polygons</key><array><array><string>{0,0}</string>"
+                                   "<string>{1e30,0}</string><string>{0,5}</string></array></array>")))},
         {"negative mass", plist(body("bad", fixture("CIRCLE", kCircle, "-1")))},
         {"mass not a number", plist(body("bad", massAsText))},
         {"circle without radius",
-         plist(body("bad", fixture("CIRCLE", "<key>circle</key><dict><key>position</key><string>{0,0}</string>"
-                                             "</dict>")))},
-        {"zero radius",
-         plist(body("bad", fixture("CIRCLE", "<key>circle</key><dict><key>radius</key><real>0</real>"
-                                             "<key>position</key><string>{0,0}</string></dict>")))},
+         plist(body("bad", fixture("CIRCLE",
+                                   "<key>circle</key><dict><key>position</key><string>{0,0}</string>"
+                                   "</dict>")))},
+        {"zero radius", plist(body("bad", fixture("CIRCLE",
+                                                  "<key>circle</key><dict><key>radius</key><real>0</real>"
+                                                  "<key>position</key><string>{0,0}</string></dict>")))},
     };
     for (const auto& c : cases) {
         eng::testing::TestDriver driver;
         EXPECT_FALSE(add(c.text, "bad.plist")) << c.what;
-        EXPECT_EQ(PhysicsShapeCache::getInstance()->getBodyCount(), 0u) << c.what << ": nothing added, not even 'ok'";
+        EXPECT_EQ(PhysicsShapeCache::getInstance()->getBodyCount(), 0u)
+            << c.what << ": nothing added, not even 'ok'";
         EXPECT_EQ(driver.errorLines().size(), 1u) << c.what;
     }
 }
@@ -175,6 +185,39 @@ TEST_F(ShapeCache, FilesComeThroughTheSearchPaths) {
     EXPECT_EQ(driver.errorLines().size(), 2u);
     files->removeDirectory(dir);
     eng::FileUtils::destroyInstance();
+}
+
+}  // namespace
+
+namespace {
+
+// The generated puzzle shapes must load: the generator and the loader agree on the format.
+TEST_F(ShapeCache, LoadsEveryGeneratedPuzzleShapeFile) {
+    eng::testing::TestDriver driver;
+    eng::FileUtils* files = eng::FileUtils::getInstance();
+    files->setSearchPaths({TUPPO_ASSETS_DIR});
+    if (!files->isFileExist("memorycard/image/body/c_objectbody00.plist"))
+        GTEST_SKIP() << "assets not generated";
+    PhysicsShapeCache* cache = PhysicsShapeCache::getInstance();
+    for (int level = 0; level < 5; ++level) {
+        for (int num = 0; num < 10; ++num) {
+            std::string file =
+                "memorycard/image/body/c_objectbody" + std::to_string(level) + std::to_string(num) + ".plist";
+            ASSERT_TRUE(cache->addShapesWithFile(file))
+                << file << ::testing::PrintToString(driver.errorLines());
+            ASSERT_GT(cache->getBodyCount(), 0u) << file;
+            eng::ValueMap root = files->getValueMapFromFile(file);
+            for (const auto& entry : root["bodies"].asValueMap()) {
+                PhysicsBody* body = cache->createBodyWithName(entry.first);
+                ASSERT_TRUE(body) << entry.first;
+                EXPECT_FALSE(body->getShapes().empty()) << entry.first;
+                EXPECT_GT(body->getMass(), 0.0f) << entry.first;
+            }
+            cache->removeShapesWithFile(file);
+            EXPECT_EQ(cache->getBodyCount(), 0u) << file;
+        }
+    }
+    EXPECT_TRUE(driver.errorLines().empty());
 }
 
 }  // namespace

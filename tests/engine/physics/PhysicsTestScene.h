@@ -1,12 +1,12 @@
 #pragma once
 
-#include "support/TestDriver.h"
 #include "engine/core/Director.h"
 #include "engine/core/Layer.h"
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/PhysicsBody.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "support/TestDriver.h"
 
 namespace phystest {
 
@@ -27,8 +27,8 @@ struct PhysicsScene {
         if (edgeBox) {
             eng::Node* edge = eng::Node::create();
             edge->setPosition(960, 540);
-            eng::PhysicsBody* box =
-                eng::PhysicsBody::createEdgeBox(eng::Size(1915, 1075), eng::PHYSICSSHAPE_MATERIAL_DEFAULT, 1.0f);
+            eng::PhysicsBody* box = eng::PhysicsBody::createEdgeBox(eng::Size(1915, 1075),
+                                                                    eng::PHYSICSSHAPE_MATERIAL_DEFAULT, 1.0f);
             box->setGroup(1);
             box->attachTo(edge);
             layer->addChild(edge);

@@ -152,7 +152,8 @@ TEST(PhysicsWorld, QueryShapesAtAPoint) {
     EXPECT_EQ(tagsAt(Vec2(1500, 500)), (std::vector<int>{1}));
 
     int visited = 0;
-    s.world->queryPoint([&](eng::PhysicsWorld&, eng::PhysicsShape&) { return ++visited < 1; }, Vec2(600, 500));
+    s.world->queryPoint([&](eng::PhysicsWorld&, eng::PhysicsShape&) { return ++visited < 1; },
+                        Vec2(600, 500));
     EXPECT_EQ(visited, 1) << "returning false stops the query";
     (void)b;
 }
@@ -269,6 +270,46 @@ TEST(PhysicsWorld, BadShapesAndValuesAreRefused) {
     s.driver.step(5);
     EXPECT_EQ(node->getPosition(), Vec2(500, 500));
     EXPECT_GE(s.driver.errorLines().size(), 4u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PhysicsShape, PolygonsAreTheirConvexHull) {
+    eng::testing::TestDriver driver;  // drains the autorelease pool at the end
+    const struct {
+        const char* what;
+        std::vector<Vec2> points;
+        std::vector<Vec2> hull;  // counter-clockwise from the lowest x
+        float area;
+    } cases[] = {
+        {"clockwise square", {{0, 0}, {0, 10}, {10, 10}, {10, 0}}, {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 100},
+        {"inner and repeated points",
+         {{0, 0}, {10, 0}, {5, 5}, {10, 0}, {10, 10}, {0, 10}, {0, 0}, {2, 2}},
+         {{0, 0}, {10, 0}, {10, 10}, {0, 10}},
+         100},
+        {"collinear on an edge", {{0, 0}, {5, 0}, {10, 0}, {0, 10}}, {{0, 0}, {10, 0}, {0, 10}}, 50},
+        {"all on one vertical line and one more",
+         {{0, 0}, {0, 0}, {0, 5}, {0, 10}, {3, 5}},
+         {{0, 0}, {3, 5}, {0, 10}},
+         15},
+    };
+    for (const auto& c : cases) {
+        eng::PhysicsShape* shape =
+            eng::PhysicsShape::createPolygon(c.points.data(), static_cast<int>(c.points.size()));
+        ASSERT_TRUE(shape) << c.what;
+        EXPECT_EQ(shape->getPoints(), c.hull) << c.what;
+        EXPECT_FLOAT_EQ(shape->getArea(), c.area) << c.what;
+    }
+    const std::vector<Vec2> degenerate[] = {
+        {{0, 0}, {0, 0}, {0, 0}},
+        {{0, 0}, {0, 5}, {0, 10}, {0, 0}},
+        {{1, 1}, {1.0001f, 1}, {1, 1.0001f}},
+    };
+    for (const auto& points : degenerate) {
+        EXPECT_FALSE(eng::PhysicsShape::isUsablePolygon(points.data(), static_cast<int>(points.size())));
+    }
 }
 
 }  // namespace
