@@ -57,7 +57,8 @@ Texture2D* faceAtlas() {
         const float r = std::sqrt(cx * cx + cy * cy);
         if (r > 30) return Color4B(0, 0, 0, 0);
         if (std::fabs(cx) < 16 && cy > 6 && cy < 8 + 4 * cell) return Color4B(120, 20, 20, 255);
-        if ((std::fabs(cx - 10) < 4 || std::fabs(cx + 10) < 4) && std::fabs(cy + 8) < 5) return Color4B(30, 30, 30, 255);
+        if ((std::fabs(cx - 10) < 4 || std::fabs(cx + 10) < 4) && std::fabs(cy + 8) < 5)
+            return Color4B(30, 30, 30, 255);
         return Color4B(255, 200, 40, 255);
     });
 }
@@ -136,7 +137,8 @@ bool TestScene::init() {
         const Vec2 p = t->getLocation();
         if (t->getStartLocation().distance(p) < 20) {
             burst(p);
-            if (_radial) _radial->runAction(ProgressTo::create(0.5f, std::fmod(_radial->getPercentage() + 30, 100)));
+            if (_radial)
+                _radial->runAction(ProgressTo::create(0.5f, std::fmod(_radial->getPercentage() + 30, 100)));
             if (_bar) _bar->setPercentage(std::fmod(_bar->getPercentage() + 20, 100));
         }
         setStatus("released");
@@ -151,8 +153,10 @@ bool TestScene::init() {
             getChildByName("background")->setColor(colors[_backPresses % 3]);
             setStatus("back key " + std::to_string(_backPresses));
         } else if (key == EventKeyboard::KeyCode::KEY_SPACE && _fountain) {
-            if (_fountain->isActive()) _fountain->stopSystem();
-            else _fountain->resetSystem();
+            if (_fountain->isActive())
+                _fountain->stopSystem();
+            else
+                _fountain->resetSystem();
             setStatus(_fountain->isActive() ? "fountain on" : "fountain off");
         }
     };
@@ -255,8 +259,8 @@ void TestScene::addClippingCorner() {
     Sprite* peek = Sprite::createWithSpriteFrameName("face_3.png");
     if (peek) {
         peek->setScale(3);
-        peek->runAction(RepeatForever::create(Sequence::create(MoveBy::create(1.5f, Vec2(200, 0)),
-                                                               MoveBy::create(1.5f, Vec2(-200, 0)), nullptr)));
+        peek->runAction(RepeatForever::create(Sequence::create(
+            MoveBy::create(1.5f, Vec2(200, 0)), MoveBy::create(1.5f, Vec2(-200, 0)), nullptr)));
         peek->setPositionX(-100);
         clip->addChild(peek);
     }

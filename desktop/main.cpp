@@ -37,7 +37,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n%s", error.c_str(), eng::DesktopOptions::usage(argv[0]).c_str());
         return 2;
     }
-    if (options.assetsDir.empty() && eng::FileUtils::getInstance()->isDirectoryExist(TUPPO_DEFAULT_ASSETS_DIR)) {
+    if (options.assetsDir.empty() &&
+        eng::FileUtils::getInstance()->isDirectoryExist(TUPPO_DEFAULT_ASSETS_DIR)) {
         options.assetsDir = TUPPO_DEFAULT_ASSETS_DIR;
     }
     TestApp app;

@@ -4,7 +4,9 @@
 
 namespace eng {
 
-DesktopGLView::~DesktopGLView() { destroyRenderer(); }
+DesktopGLView::~DesktopGLView() {
+    destroyRenderer();
+}
 
 bool DesktopGLView::createRenderer() {
     if (!_renderer) _renderer = new GLRenderer();
@@ -25,7 +27,9 @@ Renderer* DesktopGLView::getRenderer() {
     return _renderer;
 }
 
-void DesktopGLView::setFrameSize(float width, float height) { GLView::setFrameSize(width, height); }
+void DesktopGLView::setFrameSize(float width, float height) {
+    GLView::setFrameSize(width, height);
+}
 
 void DesktopGLView::drawableSize(int& width, int& height) const {
     width = int(_frameSize.width);

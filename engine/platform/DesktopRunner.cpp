@@ -17,7 +17,9 @@ namespace eng {
 
 DesktopRunner::DesktopRunner(const DesktopOptions& options) : _options(options) {}
 
-DesktopRunner::~DesktopRunner() { safeRelease(_view); }
+DesktopRunner::~DesktopRunner() {
+    safeRelease(_view);
+}
 
 bool DesktopRunner::setUp(const std::string& title) {
     auto* files = FileUtils::getInstance();
@@ -33,7 +35,9 @@ bool DesktopRunner::setUp(const std::string& title) {
         case DesktopOptions::Backend::Headless:
             _view = HeadlessGLView::create(_options.width, _options.height);
             break;
-        case DesktopOptions::Backend::Null: _view = NullGLView::create(float(_options.width), float(_options.height)); break;
+        case DesktopOptions::Backend::Null:
+            _view = NullGLView::create(float(_options.width), float(_options.height));
+            break;
     }
     if (!_view) {
         log("DesktopRunner: the %s backend is not available",
@@ -100,8 +104,10 @@ int DesktopRunner::run(Application& app) {
             // vsync may be absent (a virtual display): keep the wall pace near the frame interval.
             next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(interval);
             const auto now = std::chrono::steady_clock::now();
-            if (next > now) std::this_thread::sleep_until(next);
-            else next = now;
+            if (next > now)
+                std::this_thread::sleep_until(next);
+            else
+                next = now;
         }
     }
     return _script.hasFailed() ? 1 : 0;

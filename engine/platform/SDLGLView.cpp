@@ -22,16 +22,26 @@ Key mapKey(SDL_Keycode key) {
     switch (key) {
         case SDLK_ESCAPE:
         case SDLK_BACKSPACE:
-        case SDLK_AC_BACK: return Key::KEY_BACK;
-        case SDLK_MENU: return Key::KEY_MENU;
-        case SDLK_RETURN: return Key::KEY_ENTER;
-        case SDLK_SPACE: return Key::KEY_SPACE;
-        case SDLK_TAB: return Key::KEY_TAB;
-        case SDLK_LEFT: return Key::KEY_LEFT_ARROW;
-        case SDLK_RIGHT: return Key::KEY_RIGHT_ARROW;
-        case SDLK_UP: return Key::KEY_UP_ARROW;
-        case SDLK_DOWN: return Key::KEY_DOWN_ARROW;
-        default: break;
+        case SDLK_AC_BACK:
+            return Key::KEY_BACK;
+        case SDLK_MENU:
+            return Key::KEY_MENU;
+        case SDLK_RETURN:
+            return Key::KEY_ENTER;
+        case SDLK_SPACE:
+            return Key::KEY_SPACE;
+        case SDLK_TAB:
+            return Key::KEY_TAB;
+        case SDLK_LEFT:
+            return Key::KEY_LEFT_ARROW;
+        case SDLK_RIGHT:
+            return Key::KEY_RIGHT_ARROW;
+        case SDLK_UP:
+            return Key::KEY_UP_ARROW;
+        case SDLK_DOWN:
+            return Key::KEY_DOWN_ARROW;
+        default:
+            break;
     }
     if (key >= SDLK_a && key <= SDLK_z) return Key(int(Key::KEY_A) + (key - SDLK_a));
     if (key >= SDLK_0 && key <= SDLK_9) return Key(int(Key::KEY_0) + (key - SDLK_0));
@@ -62,6 +72,9 @@ bool SDLGLView::init(const std::string& title, int width, int height, bool resiz
         log("SDLGLView: SDL video: %s", SDL_GetError());
         return false;
     }
+    // One extra reference on the GL library for the process (see the destructor).
+    static const bool glLoaded = SDL_GL_LoadLibrary(nullptr) == 0;
+    (void)glLoaded;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
@@ -73,7 +86,8 @@ bool SDLGLView::init(const std::string& title, int width, int height, bool resiz
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI;
     if (resizable) flags |= SDL_WINDOW_RESIZABLE;
-    _window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    _window =
+        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!_window) {
         log("SDLGLView: no window: %s", SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -102,7 +116,8 @@ SDLGLView::~SDLGLView() {
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(_context));
     }
     if (_window) SDL_DestroyWindow(_window);
-    if (_window || _context) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    // SDL video stays up for the process: quitting it unloads the GL driver, which
+    // leaves a few of its allocations unreachable, and a later window would load it again.
 }
 
 void SDLGLView::end() {
@@ -117,7 +132,9 @@ void SDLGLView::drawableSize(int& width, int& height) const {
     SDL_GL_GetDrawableSize(_window, &width, &height);
 }
 
-void SDLGLView::bindFramebuffer() { glBindFramebuffer(GL_FRAMEBUFFER, 0); }
+void SDLGLView::bindFramebuffer() {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
 
 void SDLGLView::syncFrameSize() {
     int w = 0, h = 0;
@@ -169,16 +186,19 @@ void SDLGLView::handleEvent(const SDL_Event& event) {
         case SDL_MOUSEBUTTONDOWN:
             if (event.button.button != SDL_BUTTON_LEFT || event.button.which == SDL_TOUCH_MOUSEID) break;
             _mouseDown = true;
-            dispatcher->dispatchTouchesBegan({{0, windowToDesign(float(event.button.x), float(event.button.y))}});
+            dispatcher->dispatchTouchesBegan(
+                {{0, windowToDesign(float(event.button.x), float(event.button.y))}});
             break;
         case SDL_MOUSEMOTION:
             if (!_mouseDown || event.motion.which == SDL_TOUCH_MOUSEID) break;
-            dispatcher->dispatchTouchesMoved({{0, windowToDesign(float(event.motion.x), float(event.motion.y))}});
+            dispatcher->dispatchTouchesMoved(
+                {{0, windowToDesign(float(event.motion.x), float(event.motion.y))}});
             break;
         case SDL_MOUSEBUTTONUP:
             if (event.button.button != SDL_BUTTON_LEFT || !_mouseDown) break;
             _mouseDown = false;
-            dispatcher->dispatchTouchesEnded({{0, windowToDesign(float(event.button.x), float(event.button.y))}});
+            dispatcher->dispatchTouchesEnded(
+                {{0, windowToDesign(float(event.button.x), float(event.button.y))}});
             break;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
@@ -186,9 +206,12 @@ void SDLGLView::handleEvent(const SDL_Event& event) {
             // Finger positions are 0..1 of the window; ids start at 1 (0 is the mouse).
             const Vec2 frame(event.tfinger.x * _frameSize.width, event.tfinger.y * _frameSize.height);
             const TouchPoint point{int(event.tfinger.fingerId & 0x3fffffff) + 1, frameToDesign(frame)};
-            if (event.type == SDL_FINGERDOWN) dispatcher->dispatchTouchesBegan({point});
-            else if (event.type == SDL_FINGERMOTION) dispatcher->dispatchTouchesMoved({point});
-            else dispatcher->dispatchTouchesEnded({point});
+            if (event.type == SDL_FINGERDOWN)
+                dispatcher->dispatchTouchesBegan({point});
+            else if (event.type == SDL_FINGERMOTION)
+                dispatcher->dispatchTouchesMoved({point});
+            else
+                dispatcher->dispatchTouchesEnded({point});
             break;
         }
         case SDL_KEYDOWN:
@@ -196,26 +219,38 @@ void SDLGLView::handleEvent(const SDL_Event& event) {
             if (event.key.repeat) break;
             const Key key = mapKey(event.key.keysym.sym);
             if (key == Key::KEY_NONE) break;
-            if (event.type == SDL_KEYDOWN) dispatcher->dispatchKeyPressed(key);
-            else dispatcher->dispatchKeyReleased(key);
+            if (event.type == SDL_KEYDOWN)
+                dispatcher->dispatchKeyPressed(key);
+            else
+                dispatcher->dispatchKeyReleased(key);
             break;
         }
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
-                case SDL_WINDOWEVENT_RESIZED: syncFrameSize(); break;
+                case SDL_WINDOWEVENT_RESIZED:
+                    syncFrameSize();
+                    break;
                 case SDL_WINDOWEVENT_MINIMIZED:
-                case SDL_WINDOWEVENT_FOCUS_LOST: setBackground(true); break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    setBackground(true);
+                    break;
                 case SDL_WINDOWEVENT_RESTORED:
-                case SDL_WINDOWEVENT_FOCUS_GAINED: setBackground(false); break;
-                default: break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    setBackground(false);
+                    break;
+                default:
+                    break;
             }
             break;
         case SDL_QUIT:  // also what closing the (only) window sends
-            if (_closeHandler) _closeHandler();
-            else Director::getInstance()->end();
+            if (_closeHandler)
+                _closeHandler();
+            else
+                Director::getInstance()->end();
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

@@ -36,13 +36,17 @@ bool numbers(const std::vector<std::string>& words, std::size_t count, std::stri
     return true;
 }
 
-EventDispatcher* dispatcher() { return Director::getInstance()->getEventDispatcher(); }
+EventDispatcher* dispatcher() {
+    return Director::getInstance()->getEventDispatcher();
+}
 
 }  // namespace
 
 ScriptRunner::ScriptRunner() = default;
 
-void ScriptRunner::addCommand(const std::string& name, Command command) { _commands[name] = std::move(command); }
+void ScriptRunner::addCommand(const std::string& name, Command command) {
+    _commands[name] = std::move(command);
+}
 
 void ScriptRunner::setShotHandlers(CaptureRequest request, ShotHandler take) {
     _requestCapture = std::move(request);
@@ -175,7 +179,8 @@ void ScriptRunner::startLine(const Line& line) {
     } else {
         std::string error;
         auto it = _commands.find(name);
-        if (it != _commands.end() && !it->second(std::vector<std::string>(w.begin() + 1, w.end()), true, error)) {
+        if (it != _commands.end() &&
+            !it->second(std::vector<std::string>(w.begin() + 1, w.end()), true, error)) {
             log("%s:%d: %s", _source.c_str(), line.number, error.c_str());
             _failed = true;
         }
@@ -204,8 +209,10 @@ void ScriptRunner::beforeFrame(float dt) {
             _state = State::Idle;
             return;
         }
-        case State::ShotPending: return;
-        case State::Idle: break;
+        case State::ShotPending:
+            return;
+        case State::Idle:
+            break;
     }
     while (_state == State::Idle && _next < _lines.size()) {
         startLine(_lines[_next++]);

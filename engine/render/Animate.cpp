@@ -43,7 +43,9 @@ bool Animate::initWithAnimation(Animation* animation) {
     return true;
 }
 
-Animate* Animate::clone() const { return create(_animation->clone()); }
+Animate* Animate::clone() const {
+    return create(_animation->clone());
+}
 
 Animate* Animate::reverse() const {
     std::vector<AnimationFrame*> frames(_animation->getFrames().rbegin(), _animation->getFrames().rend());
@@ -68,7 +70,8 @@ void Animate::startWithTarget(Node* target) {
 
 void Animate::stop() {
     auto* sprite = dynamic_cast<Sprite*>(_target);
-    if (sprite && _animation->getRestoreOriginalFrame() && _originalFrame) sprite->setSpriteFrame(_originalFrame);
+    if (sprite && _animation->getRestoreOriginalFrame() && _originalFrame)
+        sprite->setSpriteFrame(_originalFrame);
     ActionInterval::stop();
 }
 

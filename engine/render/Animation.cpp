@@ -25,7 +25,8 @@ Animation* Animation::createWithSpriteFrames(const std::vector<SpriteFrame*>& fr
     return a;
 }
 
-Animation* Animation::create(const std::vector<AnimationFrame*>& frames, float delayPerUnit, unsigned int loops) {
+Animation* Animation::create(const std::vector<AnimationFrame*>& frames, float delayPerUnit,
+                             unsigned int loops) {
     Animation* a = create();
     if (!a) return nullptr;
     for (AnimationFrame* f : frames) {

@@ -19,8 +19,8 @@ class Animation : public Ref {
 public:
     static Animation* create();
     // Null entries are skipped (a missing frame leaves the animation without it).
-    static Animation* createWithSpriteFrames(const std::vector<SpriteFrame*>& frames, float delayPerUnit = 0.0f,
-                                             unsigned int loops = 1);
+    static Animation* createWithSpriteFrames(const std::vector<SpriteFrame*>& frames,
+                                             float delayPerUnit = 0.0f, unsigned int loops = 1);
     static Animation* create(const std::vector<AnimationFrame*>& frames, float delayPerUnit,
                              unsigned int loops = 1);
     ~Animation() override;

@@ -16,10 +16,16 @@ AnimationFrame* AnimationFrame::create(SpriteFrame* frame, float delayUnits) {
     return f;
 }
 
-AnimationFrame::~AnimationFrame() { safeRelease(_frame); }
+AnimationFrame::~AnimationFrame() {
+    safeRelease(_frame);
+}
 
-void AnimationFrame::setSpriteFrame(SpriteFrame* frame) { safeAssign(_frame, frame); }
+void AnimationFrame::setSpriteFrame(SpriteFrame* frame) {
+    safeAssign(_frame, frame);
+}
 
-AnimationFrame* AnimationFrame::clone() const { return create(_frame, _delayUnits); }
+AnimationFrame* AnimationFrame::clone() const {
+    return create(_frame, _delayUnits);
+}
 
 }  // namespace eng

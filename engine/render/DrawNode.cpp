@@ -17,7 +17,9 @@ Color4B premultiplied(const Color4F& c) {
     return Color4B(channel(c.r * a), channel(c.g * a), channel(c.b * a), channel(a));
 }
 
-int stepsForHalfCircle(float radius) { return std::clamp(static_cast<int>(radius * 0.5f), 8, 32); }
+int stepsForHalfCircle(float radius) {
+    return std::clamp(static_cast<int>(radius * 0.5f), 8, 32);
+}
 
 }  // namespace
 
@@ -82,7 +84,8 @@ void DrawNode::drawSegment(const Vec2& from, const Vec2& to, float radius, const
     uint16_t b = reserveVertices(8);
     const Vec2 points[8] = {from + n * edge, from + n * solid, from - n * solid, from - n * edge,
                             to + n * edge,   to + n * solid,   to - n * solid,   to - n * edge};
-    for (int i = 0; i < 8; ++i) _vertices.push_back({points[i], (i % 4 == 0 || i % 4 == 3) ? clear : inner, {0, 0}});
+    for (int i = 0; i < 8; ++i)
+        _vertices.push_back({points[i], (i % 4 == 0 || i % 4 == 3) ? clear : inner, {0, 0}});
     for (uint16_t k = 0; k < 3; ++k) {
         auto a0 = static_cast<uint16_t>(b + k), a1 = static_cast<uint16_t>(b + k + 1);
         auto c0 = static_cast<uint16_t>(b + 4 + k), c1 = static_cast<uint16_t>(b + 5 + k);

@@ -101,8 +101,10 @@ const FontLetterDefinition& FontAtlas::getLetterDefinition(char32_t codepoint) {
     auto found = _letters.find(codepoint);
     if (found != _letters.end()) return found->second;
     FontLetterDefinition def;
-    def.advance = _font->getAdvance(codepoint);
-    if (codepoint != '\n' && codepoint != '\r') {
+    // Control characters (\n, \r, \t is a space) take no room and draw nothing.
+    const bool control = codepoint < 0x20 && codepoint != '\t';
+    def.advance = control ? 0.0f : _font->getAdvance(codepoint == '\t' ? ' ' : codepoint);
+    if (!control && codepoint != '\t') {
         GlyphBitmap fill;
         if (_font->renderGlyph(codepoint, fill)) {
             if (_effect == Effect::OUTLINE) {
@@ -168,7 +170,8 @@ FontAtlas* FontAtlasCache::getFontAtlas(const std::string& fontPath, int pixelSi
     pixelSize = std::max(1, pixelSize);
     if (effect == FontAtlas::Effect::NONE) effectSize = 0;
     std::string fontKey = fontPath + "|" + std::to_string(pixelSize);
-    std::string key = fontKey + "|" + std::to_string(static_cast<int>(effect)) + "|" + std::to_string(effectSize);
+    std::string key =
+        fontKey + "|" + std::to_string(static_cast<int>(effect)) + "|" + std::to_string(effectSize);
     auto found = atlases().find(key);
     if (found != atlases().end()) return found->second;
 
@@ -220,6 +223,8 @@ void FontAtlasCache::purge() {
     FontFreeType::purgeFontData();
 }
 
-std::size_t FontAtlasCache::getAtlasCount() { return atlases().size(); }
+std::size_t FontAtlasCache::getAtlasCount() {
+    return atlases().size();
+}
 
 }  // namespace eng

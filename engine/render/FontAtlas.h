@@ -19,9 +19,9 @@ struct FontLetterDefinition {
     struct Layer {
         bool valid = false;  // false: nothing to draw (blank glyph)
         int page = 0;
-        Rect rect;           // texture pixels, origin top-left
-        float offsetX = 0;   // left edge relative to the pen
-        float offsetY = 0;   // top edge above the baseline
+        Rect rect;          // texture pixels, origin top-left
+        float offsetX = 0;  // left edge relative to the pen
+        float offsetY = 0;  // top edge above the baseline
     };
     Layer fill;
     Layer effect;  // outline or glow, drawn behind the fill

@@ -132,7 +132,9 @@ unsigned int FontFreeType::glyphIndex(char32_t codepoint) const {
     return FT_Get_Char_Index(static_cast<FT_Face>(_face), static_cast<FT_ULong>(codepoint));
 }
 
-bool FontFreeType::hasGlyph(char32_t codepoint) const { return glyphIndex(codepoint) != 0; }
+bool FontFreeType::hasGlyph(char32_t codepoint) const {
+    return glyphIndex(codepoint) != 0;
+}
 
 float FontFreeType::getAdvance(char32_t codepoint) {
     FT_Face face = static_cast<FT_Face>(_face);
@@ -184,7 +186,8 @@ GlyphBitmap FontFreeType::makeGlow(const GlyphBitmap& fill, int radius) {
     std::vector<float> a(static_cast<size_t>(out.width) * out.height, 0.0f);
     for (int y = 0; y < fill.height; ++y)
         for (int x = 0; x < fill.width; ++x)
-            a[static_cast<size_t>(y + pad) * out.width + x + pad] = fill.coverage[static_cast<size_t>(y) * fill.width + x];
+            a[static_cast<size_t>(y + pad) * out.width + x + pad] =
+                fill.coverage[static_cast<size_t>(y) * fill.width + x];
     // Grow by radius (max filter), then soften with two box blurs of the same radius.
     std::vector<float> tmp(a.size());
     auto pass = [&](bool horizontal, bool maximum) {

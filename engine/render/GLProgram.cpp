@@ -25,7 +25,8 @@ GLuint compile(GLenum type, const std::string& source) {
     if (!ok) {
         char info[1024] = {0};
         glGetShaderInfoLog(shader, sizeof(info) - 1, nullptr, info);
-        log("GLProgram: %s shader does not compile: %s", type == GL_VERTEX_SHADER ? "vertex" : "fragment", info);
+        log("GLProgram: %s shader does not compile: %s", type == GL_VERTEX_SHADER ? "vertex" : "fragment",
+            info);
         glDeleteShader(shader);
         return 0;
     }

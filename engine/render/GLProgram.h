@@ -18,10 +18,10 @@ namespace eng {
 class GLProgram : public Ref {
 public:
     // Keys of the standard programs in GLProgramCache.
-    static const char* const SHADER_POSITION_TEXTURE_COLOR;  // textured, tinted (sprites)
-    static const char* const SHADER_POSITION_COLOR;          // untextured colour
+    static const char* const SHADER_POSITION_TEXTURE_COLOR;       // textured, tinted (sprites)
+    static const char* const SHADER_POSITION_COLOR;               // untextured colour
     static const char* const SHADER_POSITION_TEXTURE_ALPHA_TEST;  // stencil writes with a threshold
-    static const char* const SHADER_PARTICLE;                // particles (textured, tinted)
+    static const char* const SHADER_PARTICLE;                     // particles (textured, tinted)
 
     enum Attribute : GLuint { ATTRIB_POSITION = 0, ATTRIB_COLOR = 1, ATTRIB_TEX_COORD = 2 };
 

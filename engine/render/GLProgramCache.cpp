@@ -69,7 +69,8 @@ void GLProgramCache::destroyInstance() {
 GLProgramCache::GLProgramCache() {
     addGLProgram(GLProgram::createWithSource(kVertex, kTextured), GLProgram::SHADER_POSITION_TEXTURE_COLOR);
     addGLProgram(GLProgram::createWithSource(kVertex, kColor), GLProgram::SHADER_POSITION_COLOR);
-    addGLProgram(GLProgram::createWithSource(kVertex, kAlphaTest), GLProgram::SHADER_POSITION_TEXTURE_ALPHA_TEST);
+    addGLProgram(GLProgram::createWithSource(kVertex, kAlphaTest),
+                 GLProgram::SHADER_POSITION_TEXTURE_ALPHA_TEST);
     // Particles are tinted textured quads; their own key lets them get a different program later.
     addGLProgram(GLProgram::createWithSource(kVertex, kTextured), GLProgram::SHADER_PARTICLE);
 }

@@ -105,7 +105,8 @@ void GLRenderer::drawColorRect(const AffineTransform& transform, const Size& siz
     q.br = {transform.apply(Vec2(size.width, 0)), pm, {1, 1}};
     q.tl = {transform.apply(Vec2(0, size.height)), pm, {0, 0}};
     q.tr = {transform.apply(Vec2(size.width, size.height)), pm, {1, 0}};
-    cmd.initQuads(globalZOrder, nullptr, GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_POSITION_COLOR),
+    cmd.initQuads(globalZOrder, nullptr,
+                  GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_POSITION_COLOR),
                   BlendFunc::ALPHA_PREMULTIPLIED, &q, 1);
     addCommand(&cmd);
 }
@@ -148,14 +149,20 @@ void GLRenderer::endFrame() {}
 void GLRenderer::processQueue(int queueIndex) {
     // Sorting may not move the vector we iterate while recursing: take it out first.
     std::vector<Entry> entries = std::move(_queues[queueIndex].entries);
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.z < b.z; });
+    auto byZ = [](const Entry& a, const Entry& b) { return a.z < b.z; };
+    // Most frames use no global z at all: the visit order is the drawing order.
+    if (!std::is_sorted(entries.begin(), entries.end(), byZ)) {
+        std::stable_sort(entries.begin(), entries.end(), byZ);
+    }
     for (const Entry& e : entries) {
         if (!e.command) {
             processQueue(e.group);
             continue;
         }
         switch (e.command->getType()) {
-            case RenderCommand::Type::Triangles: drawTriangles(static_cast<TrianglesCommand*>(e.command)); break;
+            case RenderCommand::Type::Triangles:
+                drawTriangles(static_cast<TrianglesCommand*>(e.command));
+                break;
             case RenderCommand::Type::Custom:
                 flush();
                 runCustom(static_cast<CustomCommand*>(e.command));
@@ -168,7 +175,8 @@ void GLRenderer::processQueue(int queueIndex) {
                 flush();
                 runRenderTarget(static_cast<RenderTargetCommand*>(e.command));
                 break;
-            default: break;
+            default:
+                break;
         }
     }
 }
@@ -203,8 +211,8 @@ void GLRenderer::drawTriangles(TrianglesCommand* c) {
         const std::size_t quadCount = c->vertexCount / 4;
         for (std::size_t q = 0; q < quadCount; ++q) {
             const uint16_t b = uint16_t(base + q * 4);
-            const uint16_t idx[6] = {b, uint16_t(b + 1), uint16_t(b + 2), uint16_t(b + 2), uint16_t(b + 1),
-                                     uint16_t(b + 3)};
+            const uint16_t idx[6] = {
+                b, uint16_t(b + 1), uint16_t(b + 2), uint16_t(b + 2), uint16_t(b + 1), uint16_t(b + 3)};
             _indices.insert(_indices.end(), idx, idx + 6);
         }
     } else {
@@ -385,7 +393,9 @@ void GLRenderer::runRenderTarget(RenderTargetCommand* command) {
     applyStencilForContent();
 }
 
-GLuint GLRenderer::getCurrentFramebuffer() const { return _currentFbo; }
+GLuint GLRenderer::getCurrentFramebuffer() const {
+    return _currentFbo;
+}
 
 bool GLRenderer::readPixels(int x, int y, int width, int height, std::vector<uint8_t>& rgbaTopDown) {
     rgbaTopDown.clear();

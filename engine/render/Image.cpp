@@ -46,7 +46,7 @@ bool Image::checkLimits(int width, int height, const char* what) {
     if (width <= 0 || height <= 0 || width > kMaxDimension || height > kMaxDimension ||
         std::size_t(width) * std::size_t(height) > kMaxPixels) {
         return fail("%s of %d x %d is over the limits (%d per side, %zu pixels)", what, width, height,
-            kMaxDimension, kMaxPixels);
+                    kMaxDimension, kMaxPixels);
     }
     return true;
 }
@@ -63,7 +63,9 @@ bool Image::initWithImageFileHeader(const std::string& path) {
     return decode(data.getBytes(), data.getSize(), true, path.c_str());
 }
 
-bool Image::initWithImageData(const uint8_t* data, std::size_t size) { return decode(data, size, false, "data"); }
+bool Image::initWithImageData(const uint8_t* data, std::size_t size) {
+    return decode(data, size, false, "data");
+}
 
 bool Image::initWithImageDataHeader(const uint8_t* data, std::size_t size) {
     return decode(data, size, true, "data");
@@ -85,9 +87,15 @@ bool Image::decode(const uint8_t* data, std::size_t size, bool headerOnly, const
     _error.clear();
     bool ok = false;
     switch (detectFormat(data, size)) {
-        case Format::PNG: ok = decodePNG(data, size, headerOnly); break;
-        case Format::JPEG: ok = decodeJPEG(data, size, headerOnly); break;
-        default: fail("not a PNG or JPEG (%zu bytes)", size); break;
+        case Format::PNG:
+            ok = decodePNG(data, size, headerOnly);
+            break;
+        case Format::JPEG:
+            ok = decodeJPEG(data, size, headerOnly);
+            break;
+        default:
+            fail("not a PNG or JPEG (%zu bytes)", size);
+            break;
     }
     if (!ok) {
         _pixels.clear();

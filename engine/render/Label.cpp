@@ -52,7 +52,8 @@ Label* Label::createWithTTF(const std::string& text, const std::string& fontFile
 }
 
 Label* Label::createWithSystemFont(const std::string& text, const std::string& fontName, float fontSize,
-                                   const Size& dimensions, TextHAlignment hAlignment, TextVAlignment vAlignment) {
+                                   const Size& dimensions, TextHAlignment hAlignment,
+                                   TextVAlignment vAlignment) {
     return createWithTTF(text, fontFileForSystemFont(fontName), fontSize, dimensions, hAlignment, vAlignment);
 }
 
@@ -71,7 +72,9 @@ std::string Label::fontFileForSystemFont(const std::string& name) {
     return defaultSystemFont();
 }
 
-Label::Label() { _anchorPoint = Vec2::ANCHOR_MIDDLE; }
+Label::Label() {
+    _anchorPoint = Vec2::ANCHOR_MIDDLE;
+}
 
 Label::~Label() {
     for (auto& entry : _letterSprites) entry.second->release();
@@ -108,7 +111,9 @@ bool Label::updateAtlas() {
     return true;
 }
 
-float Label::getLineHeight() const { return _atlas ? _atlas->getFont()->getLineHeight() : 0.0f; }
+float Label::getLineHeight() const {
+    return _atlas ? _atlas->getFont()->getLineHeight() : 0.0f;
+}
 
 void Label::setString(const std::string& text) {
     if (text == _text) return;
@@ -135,7 +140,8 @@ void Label::enableGlow(const Color4B& glowColor) {
 void Label::enableOutline(const Color4B& outlineColor, int outlineSize) {
     _effect = LabelEffect::OUTLINE;
     _effectColor = outlineColor;
-    _effectSize = outlineSize > 0 ? outlineSize : std::max(1, static_cast<int>(std::lround(_fontSize / 25.0f)));
+    _effectSize =
+        outlineSize > 0 ? outlineSize : std::max(1, static_cast<int>(std::lround(_fontSize / 25.0f)));
     if (updateAtlas()) updateLayout();
 }
 
@@ -156,7 +162,9 @@ void Label::setMaxLineWidth(float width) {
     updateLayout();
 }
 
-void Label::setAlignment(TextHAlignment hAlignment) { setAlignment(hAlignment, _vAlignment); }
+void Label::setAlignment(TextHAlignment hAlignment) {
+    setAlignment(hAlignment, _vAlignment);
+}
 
 void Label::setAlignment(TextHAlignment hAlignment, TextVAlignment vAlignment) {
     _hAlignment = hAlignment;
@@ -214,7 +222,8 @@ void Label::updateLetterSprite(int index, Sprite* sprite) {
             if (halo) {
                 halo->setName(kEffectChildName);
                 halo->setAnchorPoint(Vec2::ANCHOR_TOP_LEFT);
-                halo->setPosition(effect.offsetX - fill.offsetX, fill.rect.size.height + effect.offsetY - fill.offsetY);
+                halo->setPosition(effect.offsetX - fill.offsetX,
+                                  fill.rect.size.height + effect.offsetY - fill.offsetY);
                 halo->setColor(Color3B(_effectColor.r, _effectColor.g, _effectColor.b));
                 halo->setOpacity(_effectColor.a);
                 sprite->addChild(halo, -1);
@@ -246,6 +255,15 @@ Sprite* Label::getLetter(int index) {
 
 void Label::draw(Renderer* renderer, const AffineTransform& transform, uint32_t /*flags*/) {
     if (!_atlas || _utf32.empty()) return;
+    // A letter sprite someone removed (removeAllChildren) hands its glyph back to the batch.
+    for (auto it = _letterSprites.begin(); it != _letterSprites.end();) {
+        if (it->second->getParent() != this) {
+            it->second->release();
+            it = _letterSprites.erase(it);
+        } else {
+            ++it;
+        }
+    }
     const size_t pages = _atlas->getPageCount();
     _quads.resize(pages * 2);
     for (auto& list : _quads) list.clear();
@@ -281,8 +299,10 @@ void Label::draw(Renderer* renderer, const AffineTransform& transform, uint32_t 
         const auto& letter = _layout.letters[i];
         if (!letter.visible || _letterSprites.count(static_cast<int>(i))) continue;
         const FontLetterDefinition& def = _atlas->getLetterDefinition(letter.character);
-        if (def.effect.valid) addQuad(def.effect, letter.pen, effectColor, static_cast<size_t>(def.effect.page));
-        if (def.fill.valid) addQuad(def.fill, letter.pen, fillColor, pages + static_cast<size_t>(def.fill.page));
+        if (def.effect.valid)
+            addQuad(def.effect, letter.pen, effectColor, static_cast<size_t>(def.effect.page));
+        if (def.fill.valid)
+            addQuad(def.fill, letter.pen, fillColor, pages + static_cast<size_t>(def.fill.page));
     }
 
     if (_commands.size() < _quads.size()) _commands.resize(_quads.size());
@@ -294,6 +314,8 @@ void Label::draw(Renderer* renderer, const AffineTransform& transform, uint32_t 
     }
 }
 
-std::string Label::describe() const { return "Label \"" + _text + "\""; }
+std::string Label::describe() const {
+    return "Label \"" + _text + "\"";
+}
 
 }  // namespace eng

@@ -93,8 +93,8 @@ public:
 
 protected:
     Label();
-    bool initWithTTF(const std::string& text, const std::string& fontFile, float fontSize, const Size& dimensions,
-                     TextHAlignment hAlignment, TextVAlignment vAlignment);
+    bool initWithTTF(const std::string& text, const std::string& fontFile, float fontSize,
+                     const Size& dimensions, TextHAlignment hAlignment, TextVAlignment vAlignment);
     bool updateAtlas();
     void updateLayout();
     void updateLetterSprite(int index, Sprite* sprite);

@@ -9,8 +9,9 @@ namespace {
 constexpr char32_t kReplacement = 0xFFFD;
 
 bool isClosingPunctuation(char32_t c) {
-    static const char32_t kClosing[] = U",.!?;:)]}%\u3001\u3002\uFF0C\uFF0E\uFF01\uFF1F\uFF1B\uFF1A\uFF09"
-                                       U"\u300D\u300F\u300B\u3009\u3011\u201D\u2019\u2026\uFF5E\u30FC";
+    static const char32_t kClosing[] =
+        U",.!?;:)]}%\u3001\u3002\uFF0C\uFF0E\uFF01\uFF1F\uFF1B\uFF1A\uFF09"
+        U"\u300D\u300F\u300B\u3009\u3011\u201D\u2019\u2026\uFF5E\u30FC";
     return std::find(std::begin(kClosing), std::end(kClosing) - 1, c) != std::end(kClosing) - 1;
 }
 
@@ -22,12 +23,12 @@ bool isOpeningPunctuation(char32_t c) {
 }  // namespace
 
 bool LabelLayout::isCJK(char32_t c) {
-    return (c >= 0x2E80 && c <= 0x9FFF) ||   // radicals, punctuation, kana, ideographs
-           (c >= 0xAC00 && c <= 0xD7AF) ||   // hangul
-           (c >= 0xF900 && c <= 0xFAFF) ||   // compatibility ideographs
-           (c >= 0xFE30 && c <= 0xFE4F) ||   // vertical forms
-           (c >= 0xFF00 && c <= 0xFFEF) ||   // full-width forms
-           (c >= 0x20000 && c <= 0x3FFFF);   // extension planes
+    return (c >= 0x2E80 && c <= 0x9FFF) ||  // radicals, punctuation, kana, ideographs
+           (c >= 0xAC00 && c <= 0xD7AF) ||  // hangul
+           (c >= 0xF900 && c <= 0xFAFF) ||  // compatibility ideographs
+           (c >= 0xFE30 && c <= 0xFE4F) ||  // vertical forms
+           (c >= 0xFF00 && c <= 0xFFEF) ||  // full-width forms
+           (c >= 0x20000 && c <= 0x3FFFF);  // extension planes
 }
 
 bool LabelLayout::canBreakBefore(const std::u32string& text, size_t index) {
@@ -120,7 +121,7 @@ LabelLayout::Result LabelLayout::layout(const Input& in) {
             letter.character = text[k];
             letter.pen = Vec2(penX, baseline);
             letter.line = static_cast<int>(line);
-            letter.visible = text[k] != '\n' && !isSpace(text[k]);
+            letter.visible = text[k] >= 0x20 && !isSpace(text[k]);
             penX += advances[k];
         }
     }

@@ -27,7 +27,9 @@ MotionStreak* MotionStreak::create(float fade, float minSeg, float strokeWidth, 
     return nullptr;
 }
 
-MotionStreak::~MotionStreak() { safeRelease(_texture); }
+MotionStreak::~MotionStreak() {
+    safeRelease(_texture);
+}
 
 bool MotionStreak::initWithFade(float fade, float minSeg, float strokeWidth, const Color3B& color,
                                 Texture2D* texture) {
@@ -50,9 +52,13 @@ bool MotionStreak::initWithFade(float fade, float minSeg, float strokeWidth, con
     return true;
 }
 
-void MotionStreak::setTexture(Texture2D* texture) { safeAssign(_texture, texture); }
+void MotionStreak::setTexture(Texture2D* texture) {
+    safeAssign(_texture, texture);
+}
 
-void MotionStreak::reset() { _points.clear(); }
+void MotionStreak::reset() {
+    _points.clear();
+}
 
 void MotionStreak::onEnter() {
     Node::onEnter();
@@ -67,8 +73,9 @@ void MotionStreak::onExit() {
 void MotionStreak::update(float dt) {
     const float fadeStep = dt / _fade;
     for (Point& p : _points) p.state -= fadeStep;
-    _points.erase(std::remove_if(_points.begin(), _points.end(), [](const Point& p) { return p.state <= 0.0f; }),
-                  _points.end());
+    _points.erase(
+        std::remove_if(_points.begin(), _points.end(), [](const Point& p) { return p.state <= 0.0f; }),
+        _points.end());
 
     bool append = _points.empty() || _points.back().position.distanceSquared(_position) >= _minSeg * _minSeg;
     if (append) {
@@ -108,8 +115,8 @@ void MotionStreak::buildVertices(const AffineTransform& toWorld) {
 void MotionStreak::draw(Renderer* renderer, const AffineTransform& transform, uint32_t /*flags*/) {
     if (_points.size() < 2) return;
     buildVertices(transform * getNodeToParentTransform().inverse());
-    _command.init(_globalZOrder, _texture, nullptr, _blend, _vertices.data(), _vertices.size(), _indices.data(),
-                  _indices.size());
+    _command.init(_globalZOrder, _texture, nullptr, _blend, _vertices.data(), _vertices.size(),
+                  _indices.data(), _indices.size());
     renderer->addCommand(&_command);
 }
 

@@ -64,7 +64,9 @@ Color4F colorFrom(const ValueMap& dict, const char* prefix) {
                    number(dict, (p + "Blue").c_str()), number(dict, (p + "Alpha").c_str()));
 }
 
-float clamp01(float v) { return std::min(1.0f, std::max(0.0f, v)); }
+float clamp01(float v) {
+    return std::min(1.0f, std::max(0.0f, v));
+}
 
 }  // namespace
 
@@ -89,9 +91,13 @@ float ParticleSystem::random11() {
     return static_cast<float>(bits) * (2.0f / 16777216.0f) - 1.0f;
 }
 
-ParticleSystem::ParticleSystem() { setSeed(g_globalSeed + 0x9E3779B9u * g_seedSequence++); }
+ParticleSystem::ParticleSystem() {
+    setSeed(g_globalSeed + 0x9E3779B9u * g_seedSequence++);
+}
 
-ParticleSystem::~ParticleSystem() { safeRelease(_texture); }
+ParticleSystem::~ParticleSystem() {
+    safeRelease(_texture);
+}
 
 ParticleSystem* ParticleSystem::create(const std::string& plistFile) {
     std::string fullPath = FileUtils::getInstance()->fullPathForFilename(plistFile);
@@ -158,7 +164,8 @@ bool ParticleSystem::initWithDictionary(const ValueMap& dict, const std::string&
     if (dict.count("emissionRate"))
         _emissionRate = std::max(0.0f, number(dict, "emissionRate"));
     else
-        _emissionRate = _life > 0.0f ? static_cast<float>(_totalParticles) / _life : static_cast<float>(_totalParticles);
+        _emissionRate =
+            _life > 0.0f ? static_cast<float>(_totalParticles) / _life : static_cast<float>(_totalParticles);
     _angle = number(dict, "angle");
     _angleVar = number(dict, "angleVariance");
     _sourcePosition = Vec2(number(dict, "sourcePositionx"), number(dict, "sourcePositiony"));
@@ -220,7 +227,9 @@ void ParticleSystem::setBlendAdditive(bool additive) {
     _blend = additive ? BlendFunc{GL_SRC_ALPHA, GL_ONE} : BlendFunc{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
 }
 
-bool ParticleSystem::isBlendAdditive() const { return _blend.dst == GL_ONE; }
+bool ParticleSystem::isBlendAdditive() const {
+    return _blend.dst == GL_ONE;
+}
 
 void ParticleSystem::stopSystem() {
     _active = false;
@@ -273,8 +282,10 @@ void ParticleSystem::initParticle(Particle& p) {
                   clamp01(_startColor.g + _startColorVar.g * random11()),
                   clamp01(_startColor.b + _startColorVar.b * random11()),
                   clamp01(_startColor.a + _startColorVar.a * random11()));
-    Color4F end(clamp01(_endColor.r + _endColorVar.r * random11()), clamp01(_endColor.g + _endColorVar.g * random11()),
-                clamp01(_endColor.b + _endColorVar.b * random11()), clamp01(_endColor.a + _endColorVar.a * random11()));
+    Color4F end(clamp01(_endColor.r + _endColorVar.r * random11()),
+                clamp01(_endColor.g + _endColorVar.g * random11()),
+                clamp01(_endColor.b + _endColorVar.b * random11()),
+                clamp01(_endColor.a + _endColorVar.a * random11()));
     p.color = start;
     float ttl = p.timeToLive > 0.0f ? p.timeToLive : 1.0f;
     p.deltaColor = Color4F((end.r - start.r) / ttl, (end.g - start.g) / ttl, (end.b - start.b) / ttl,
@@ -387,7 +398,9 @@ void ParticleSystem::draw(Renderer* renderer, const AffineTransform& transform, 
         float r = -degreesToRadians(p.rotation);
         float c = std::cos(r) * half;
         float s = std::sin(r) * half;
-        auto corner = [&](float x, float y) { return toWorld.apply(centre + Vec2(x * c - y * s, x * s + y * c)); };
+        auto corner = [&](float x, float y) {
+            return toWorld.apply(centre + Vec2(x * c - y * s, x * s + y * c));
+        };
         float a = clamp01(p.color.a) * opacity;
         auto channel = [a](float v, uint8_t t) {
             return static_cast<uint8_t>(std::lround(clamp01(v) * a * static_cast<float>(t)));

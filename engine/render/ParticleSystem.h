@@ -30,8 +30,8 @@ public:
     static constexpr float START_SIZE_EQUAL_TO_END_SIZE = -1.0f;
 
     struct Particle {
-        Vec2 pos;        // relative to startPos
-        Vec2 startPos;   // emitter position at birth (world, parent or zero by position type)
+        Vec2 pos;       // relative to startPos
+        Vec2 startPos;  // emitter position at birth (world, parent or zero by position type)
         Color4F color;
         Color4F deltaColor;
         float size = 0, deltaSize = 0;
@@ -62,7 +62,7 @@ public:
     // Kills every particle and starts emitting again from time 0.
     void resetSystem();
     bool isActive() const { return _active; }
-    // No emission left and no particle alive.
+    // As many particles alive as the system holds.
     bool isFull() const { return _particleCount >= _totalParticles; }
     void setAutoRemoveOnFinish(bool autoRemove) { _autoRemoveOnFinish = autoRemove; }
     bool isAutoRemoveOnFinish() const { return _autoRemoveOnFinish; }

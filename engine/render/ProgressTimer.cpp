@@ -78,7 +78,9 @@ ProgressTimer* ProgressTimer::create(Sprite* sprite) {
     return nullptr;
 }
 
-ProgressTimer::~ProgressTimer() { safeRelease(_sprite); }
+ProgressTimer::~ProgressTimer() {
+    safeRelease(_sprite);
+}
 
 bool ProgressTimer::initWithSprite(Sprite* sprite) {
     if (!Node::init()) return false;
@@ -133,7 +135,8 @@ V2F_C4B_T2F ProgressTimer::vertexAt(const Vec2& unit, const Color4B& color) cons
     V2F_C4B_T2F v;
     v.vertices = q.bl.vertices + ex * unit.x + ey * unit.y;
     v.colors = color;
-    v.texCoords = {q.bl.texCoords.u + tux * unit.x + tuy * unit.y, q.bl.texCoords.v + tvx * unit.x + tvy * unit.y};
+    v.texCoords = {q.bl.texCoords.u + tux * unit.x + tuy * unit.y,
+                   q.bl.texCoords.v + tvx * unit.x + tvy * unit.y};
     return v;
 }
 

@@ -23,7 +23,9 @@ ProgressTo* ProgressTo::create(float duration, float percent) {
     return nullptr;
 }
 
-ProgressTo* ProgressTo::clone() const { return create(_duration, _to); }
+ProgressTo* ProgressTo::clone() const {
+    return create(_duration, _to);
+}
 
 void ProgressTo::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -31,7 +33,9 @@ void ProgressTo::startWithTarget(Node* target) {
     _from = timer ? timer->getPercentage() : 0.0f;
 }
 
-void ProgressTo::update(float t) { setPercentageOf(_target, _from + (_to - _from) * t); }
+void ProgressTo::update(float t) {
+    setPercentageOf(_target, _from + (_to - _from) * t);
+}
 
 ProgressFromTo* ProgressFromTo::create(float duration, float fromPercentage, float toPercentage) {
     auto* action = new (std::nothrow) ProgressFromTo();
@@ -45,10 +49,16 @@ ProgressFromTo* ProgressFromTo::create(float duration, float fromPercentage, flo
     return nullptr;
 }
 
-ProgressFromTo* ProgressFromTo::clone() const { return create(_duration, _from, _to); }
+ProgressFromTo* ProgressFromTo::clone() const {
+    return create(_duration, _from, _to);
+}
 
-ProgressFromTo* ProgressFromTo::reverse() const { return create(_duration, _to, _from); }
+ProgressFromTo* ProgressFromTo::reverse() const {
+    return create(_duration, _to, _from);
+}
 
-void ProgressFromTo::update(float t) { setPercentageOf(_target, _from + (_to - _from) * t); }
+void ProgressFromTo::update(float t) {
+    setPercentageOf(_target, _from + (_to - _from) * t);
+}
 
 }  // namespace eng

@@ -53,7 +53,9 @@ bool RenderTexture::initWithSize(int width, int height) {
     return true;
 }
 
-Texture2D* RenderTexture::getTexture() const { return _frameBuffer ? _frameBuffer->getTexture() : nullptr; }
+Texture2D* RenderTexture::getTexture() const {
+    return _frameBuffer ? _frameBuffer->getTexture() : nullptr;
+}
 
 void RenderTexture::setVirtualViewport(const Vec2& rtBegin, const Rect& fullRect, const Rect& fullViewport) {
     _virtualViewport = true;
@@ -62,9 +64,13 @@ void RenderTexture::setVirtualViewport(const Vec2& rtBegin, const Rect& fullRect
     _fullViewport = fullViewport;
 }
 
-void RenderTexture::begin() { beginInternal(false, _lastClear); }
+void RenderTexture::begin() {
+    beginInternal(false, _lastClear);
+}
 
-void RenderTexture::beginWithClear(float r, float g, float b, float a) { beginInternal(true, Color4F(r, g, b, a)); }
+void RenderTexture::beginWithClear(float r, float g, float b, float a) {
+    beginInternal(true, Color4F(r, g, b, a));
+}
 
 void RenderTexture::beginInternal(bool clear, const Color4F& color) {
     if (_began) {
@@ -100,7 +106,8 @@ void RenderTexture::beginInternal(bool clear, const Color4F& color) {
 
 void RenderTexture::visitNode(Node* node) {
     if (!_began || !node || !_renderer) return;
-    AffineTransform parent = node->getParent() ? node->getParent()->getNodeToWorldTransform() : AffineTransform::IDENTITY;
+    AffineTransform parent =
+        node->getParent() ? node->getParent()->getNodeToWorldTransform() : AffineTransform::IDENTITY;
     node->visit(_renderer, parent, kNodeFlagTransformDirty);
 }
 
@@ -130,7 +137,8 @@ Image* RenderTexture::newImage() const {
         auto channel = [](float v) { return static_cast<uint8_t>(clampf(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
         const uint8_t c[4] = {channel(_lastClear.r), channel(_lastClear.g), channel(_lastClear.b),
                               channel(_lastClear.a)};
-        for (size_t i = 0; i < pixels.size(); i += 4) std::copy(c, c + 4, pixels.begin() + static_cast<long>(i));
+        for (size_t i = 0; i < pixels.size(); i += 4)
+            std::copy(c, c + 4, pixels.begin() + static_cast<long>(i));
     } else {
         // Blending leaves premultiplied colour; files want straight alpha.
         for (size_t i = 0; i < pixels.size(); i += 4) {
@@ -168,7 +176,8 @@ bool RenderTexture::saveToFile(const std::string& fileName, ImageFormat format, 
     Image* image = newImage();
     if (!image) return false;
     std::vector<uint8_t> bytes;
-    bool encoded = format == ImageFormat::PNG ? image->encodePNG(bytes, !isRGBA) : image->encodeJPEG(bytes, 90);
+    bool encoded =
+        format == ImageFormat::PNG ? image->encodePNG(bytes, !isRGBA) : image->encodeJPEG(bytes, 90);
     std::string path = fullPathFor(fileName);
     if (!encoded || !FileUtils::getInstance()->writeDataToFileAtomically(bytes.data(), bytes.size(), path)) {
         log("RenderTexture: cannot save '%s'", path.c_str());

@@ -33,7 +33,9 @@ Scale9Sprite* Scale9Sprite::createWithSpriteFrameName(const std::string& name, c
     });
 }
 
-Scale9Sprite::~Scale9Sprite() { safeRelease(_texture); }
+Scale9Sprite::~Scale9Sprite() {
+    safeRelease(_texture);
+}
 
 bool Scale9Sprite::init() {
     if (!Node::init()) return false;
@@ -47,7 +49,8 @@ bool Scale9Sprite::initWithFile(const std::string& filename, const Rect& rect, c
         log("Scale9Sprite: cannot load %s", filename.c_str());
         return false;
     }
-    const Rect r = rect.size.width > 0 && rect.size.height > 0 ? rect : Rect(Vec2::ZERO, texture->getContentSize());
+    const Rect r =
+        rect.size.width > 0 && rect.size.height > 0 ? rect : Rect(Vec2::ZERO, texture->getContentSize());
     return initWithTextureRect(texture, r, false, capInsets);
 }
 
@@ -59,7 +62,8 @@ bool Scale9Sprite::initWithSpriteFrame(SpriteFrame* frame, const Rect& capInsets
     return initWithTextureRect(frame->getTexture(), frame->getRect(), frame->isRotated(), capInsets);
 }
 
-bool Scale9Sprite::initWithTextureRect(Texture2D* texture, const Rect& rect, bool rotated, const Rect& capInsets) {
+bool Scale9Sprite::initWithTextureRect(Texture2D* texture, const Rect& rect, bool rotated,
+                                       const Rect& capInsets) {
     if (!init()) return false;
     if (rotated) {
         // Sheets we make are never rotated; a rotated frame would need per-slice remapping.
@@ -81,7 +85,8 @@ void Scale9Sprite::setCapInsets(const Rect& capInsets) {
     } else {
         // Keep the centre inside the picture.
         const float x = clampf(capInsets.origin.x, 0, w), y = clampf(capInsets.origin.y, 0, h);
-        _capInsets = Rect(x, y, std::min(capInsets.size.width, w - x), std::min(capInsets.size.height, h - y));
+        _capInsets =
+            Rect(x, y, std::min(capInsets.size.width, w - x), std::min(capInsets.size.height, h - y));
     }
     rebuildQuads();
 }

@@ -27,7 +27,8 @@ RenderTexture* renderRunningScene(const Rect& designRect) {
     RenderTexture* rt = RenderTexture::create(width, height);
     if (!rt) return nullptr;
     Size win = director->getWinSize();
-    rt->setVirtualViewport(designRect.origin, Rect(0, 0, win.width, win.height), Rect(0, 0, win.width, win.height));
+    rt->setVirtualViewport(designRect.origin, Rect(0, 0, win.width, win.height),
+                           Rect(0, 0, win.width, win.height));
     rt->beginWithClear(0, 0, 0, 0);
     rt->visitNode(scene);
     rt->end();

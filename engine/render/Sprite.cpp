@@ -14,7 +14,9 @@ namespace eng {
 
 Sprite::Sprite() = default;
 
-Sprite::~Sprite() { safeRelease(_texture); }
+Sprite::~Sprite() {
+    safeRelease(_texture);
+}
 
 Sprite* Sprite::create() {
     return make([](Sprite* s) { return s->init(); });
@@ -38,7 +40,9 @@ Sprite* Sprite::createWithSpriteFrameName(const std::string& name) {
     return make([&](Sprite* s) { return s->initWithSpriteFrameName(name); });
 }
 
-bool Sprite::init() { return initWithTexture(nullptr, Rect::ZERO, false); }
+bool Sprite::init() {
+    return initWithTexture(nullptr, Rect::ZERO, false);
+}
 
 bool Sprite::initWithTexture(Texture2D* texture) {
     if (!texture) {
@@ -95,7 +99,8 @@ bool Sprite::initWithSpriteFrameName(const std::string& name) {
 
 void Sprite::setTexture(Texture2D* texture) {
     safeAssign(_texture, texture);
-    if (texture) setTextureRect(Rect(Vec2::ZERO, texture->getContentSize()), false, texture->getContentSize());
+    if (texture)
+        setTextureRect(Rect(Vec2::ZERO, texture->getContentSize()), false, texture->getContentSize());
     updateColor();
 }
 
@@ -104,7 +109,9 @@ void Sprite::setTexture(const std::string& filename) {
     if (texture) setTexture(texture);
 }
 
-void Sprite::setTextureRect(const Rect& rect) { setTextureRect(rect, false, rect.size); }
+void Sprite::setTextureRect(const Rect& rect) {
+    setTextureRect(rect, false, rect.size);
+}
 
 void Sprite::setTextureRect(const Rect& rect, bool rotated, const Size& untrimmedSize) {
     _rect = rect;
@@ -135,8 +142,7 @@ SpriteFrame* Sprite::getSpriteFrame() const {
 
 bool Sprite::isFrameDisplayed(SpriteFrame* frame) const {
     if (!frame) return false;
-    return frame->getTexture() == _texture && frame->getRect() == _rect &&
-           frame->isRotated() == _rectRotated;
+    return frame->getTexture() == _texture && frame->getRect() == _rect && frame->isRotated() == _rectRotated;
 }
 
 void Sprite::setFlippedX(bool flipped) {

@@ -51,10 +51,10 @@ public:
     SpriteFrame* getSpriteFrame() const;
     bool isFrameDisplayed(SpriteFrame* frame) const;
 
-    void setFlippedX(bool flipped);
-    bool isFlippedX() const { return _flippedX; }
-    void setFlippedY(bool flipped);
-    bool isFlippedY() const { return _flippedY; }
+    void setFlippedX(bool flipped) override;
+    bool isFlippedX() const override { return _flippedX; }
+    void setFlippedY(bool flipped) override;
+    bool isFlippedY() const override { return _flippedY; }
 
     void setBlendFunc(const BlendFunc& blend) { _blend = blend; }
     const BlendFunc& getBlendFunc() const { return _blend; }
@@ -100,8 +100,8 @@ protected:
     Vec2 _unflippedOffsetPositionFromCenter;
     bool _flippedX = false;
     bool _flippedY = false;
-    V2F_C4B_T2F_Quad _quad;         // node space
-    V2F_C4B_T2F_Quad _worldQuad;    // what the last draw queued
+    V2F_C4B_T2F_Quad _quad;       // node space
+    V2F_C4B_T2F_Quad _worldQuad;  // what the last draw queued
     TrianglesCommand _command;
 };
 

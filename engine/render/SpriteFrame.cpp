@@ -11,8 +11,8 @@ SpriteFrame* SpriteFrame::create(const std::string& filename, const Rect& rect) 
     return create(filename, rect, false, Vec2::ZERO, rect.size);
 }
 
-SpriteFrame* SpriteFrame::create(const std::string& filename, const Rect& rect, bool rotated, const Vec2& offset,
-                                 const Size& originalSize) {
+SpriteFrame* SpriteFrame::create(const std::string& filename, const Rect& rect, bool rotated,
+                                 const Vec2& offset, const Size& originalSize) {
     auto* f = new (std::nothrow) SpriteFrame();
     if (!f) return nullptr;
     f->_textureFilename = filename;
@@ -42,7 +42,9 @@ SpriteFrame* SpriteFrame::createWithTexture(Texture2D* texture, const Rect& rect
     return f;
 }
 
-SpriteFrame::~SpriteFrame() { safeRelease(_texture); }
+SpriteFrame::~SpriteFrame() {
+    safeRelease(_texture);
+}
 
 Texture2D* SpriteFrame::getTexture() {
     if (!_texture && !_textureFilename.empty()) {
@@ -51,7 +53,9 @@ Texture2D* SpriteFrame::getTexture() {
     return _texture;
 }
 
-void SpriteFrame::setTexture(Texture2D* texture) { safeAssign(_texture, texture); }
+void SpriteFrame::setTexture(Texture2D* texture) {
+    safeAssign(_texture, texture);
+}
 
 SpriteFrame* SpriteFrame::clone() const {
     auto* f = new (std::nothrow) SpriteFrame();

@@ -66,7 +66,9 @@ void SpriteFrameCache::destroyInstance() {
     g_instance = nullptr;
 }
 
-SpriteFrameCache::~SpriteFrameCache() { removeSpriteFrames(); }
+SpriteFrameCache::~SpriteFrameCache() {
+    removeSpriteFrames();
+}
 
 bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
     const std::string full = FileUtils::getInstance()->fullPathForFilename(plist);
@@ -86,7 +88,8 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
         log("SpriteFrameCache: %s names no usable picture", plist.c_str());
         return false;
     }
-    Texture2D* texture = TextureCache::getInstance()->addImage(FileUtils::getDirectoryOfPath(full) + textureFile);
+    Texture2D* texture =
+        TextureCache::getInstance()->addImage(FileUtils::getDirectoryOfPath(full) + textureFile);
     if (!texture) {
         log("SpriteFrameCache: picture of %s cannot be loaded", plist.c_str());
         return false;
@@ -145,7 +148,8 @@ bool SpriteFrameCache::addSpriteFramesWithDictionary(const ValueMap& dictionary,
         Rect rect;
         Vec2 offset;
         Size source;
-        if (!parseRect(valueForKey(f, "frame"), rect) || !parsePair(valueForKey(f, "offset"), offset.x, offset.y) ||
+        if (!parseRect(valueForKey(f, "frame"), rect) ||
+            !parsePair(valueForKey(f, "offset"), offset.x, offset.y) ||
             !parsePair(valueForKey(f, "sourceSize"), source.width, source.height)) {
             ++bad;
             continue;

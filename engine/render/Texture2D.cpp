@@ -14,8 +14,12 @@ std::atomic<bool> g_glAvailable{false};
 Texture2D* g_white = nullptr;
 }  // namespace
 
-void Texture2D::setGLAvailable(bool available) { g_glAvailable = available; }
-bool Texture2D::isGLAvailable() { return g_glAvailable; }
+void Texture2D::setGLAvailable(bool available) {
+    g_glAvailable = available;
+}
+bool Texture2D::isGLAvailable() {
+    return g_glAvailable;
+}
 
 Texture2D* Texture2D::getWhiteTexture() {
     if (!g_glAvailable) return nullptr;
@@ -30,7 +34,9 @@ Texture2D* Texture2D::getWhiteTexture() {
     return g_white;
 }
 
-void Texture2D::releaseWhiteTexture() { safeRelease(g_white); }
+void Texture2D::releaseWhiteTexture() {
+    safeRelease(g_white);
+}
 
 Texture2D* Texture2D::create() {
     auto* t = new (std::nothrow) Texture2D();

@@ -67,7 +67,8 @@ Texture2D* TextureCache::addImage(const std::string& path) {
     if (it != _textures.end()) return it->second;
 
     Image image;
-    const bool ok = Texture2D::isGLAvailable() ? image.initWithImageFile(key) : image.initWithImageFileHeader(key);
+    const bool ok =
+        Texture2D::isGLAvailable() ? image.initWithImageFile(key) : image.initWithImageFileHeader(key);
     if (!ok) return nullptr;
     return addImage(&image, key);
 }
@@ -226,7 +227,9 @@ void TextureCache::removeTexture(Texture2D* texture) {
     }
 }
 
-void TextureCache::removeTextureForKey(const std::string& key) { removeTexture(getTextureForKey(key)); }
+void TextureCache::removeTextureForKey(const std::string& key) {
+    removeTexture(getTextureForKey(key));
+}
 
 void TextureCache::removeAllTextures() {
     for (auto& entry : _textures) entry.second->release();

@@ -53,13 +53,14 @@ TEST(ClippingNodeTest, QueuesMaskAndContentInOneGroup) {
         bool inverted;
         int stencilCommands, triangleCommands;
     } cases[] = {
-        {true, false, 3, 2},   // begin mask, stencil quad, begin content, content quad, end
+        {true, false, 3, 2},  // begin mask, stencil quad, begin content, content quad, end
         {true, true, 3, 2},
         {false, false, 0, 0},  // an empty mask shows nothing...
         {false, true, 0, 1},   // ...and, inverted, everything, without stencil work
     };
     for (const Case& c : cases) {
-        ClippingNode* clip = ClippingNode::create(c.stencil ? Sprite::createWithTexture(fadingDisc(8)) : nullptr);
+        ClippingNode* clip =
+            ClippingNode::create(c.stencil ? Sprite::createWithTexture(fadingDisc(8)) : nullptr);
         clip->setInverted(c.inverted);
         clip->addChild(Sprite::createWithTexture(fadingDisc(8)));
         CountingRenderer renderer;

@@ -40,12 +40,12 @@ TEST(LabelLayoutTest, LineBreaking) {
         std::vector<std::string> expected;
     } cases[] = {
         {"hello world", 0, {"hello world"}},
-        {"hello world", 60, {"hello ", "world"}},           // break after the space; it hangs
+        {"hello world", 60, {"hello ", "world"}},            // break after the space; it hangs
         {"a\nb\n", 0, {"a", "b", ""}},                       // explicit breaks, trailing one makes a line
         {"abcdefgh", 30, {"abc", "def", "gh"}},              // a word wider than the line breaks anywhere
         {"我是一只小狮子", 30, {"我是一", "只小狮", "子"}},  // CJK breaks between characters
         {"你好，世界", 20, {"你", "好，", "世界"}},          // no line starts with a closing comma
-        {"说「你好」", 30, {"说「你", "好」"}},              // not after 「 (so 说「 stays), not before 」
+        {"说「你好」", 30, {"说「你", "好」"}},  // not after 「 (so 说「 stays), not before 」
         {"cat 猫咪", 40, {"cat ", "猫咪"}},
         {"two  spaces", 40, {"two  ", "spac", "es"}},
     };
@@ -103,7 +103,8 @@ TEST(LabelLayoutTest, EveryCharacterGetsALetterAndOnlyInkIsVisible) {
 }
 
 TEST(LabelLayoutTest, Utf8Decoding) {
-    EXPECT_EQ(LabelLayout::utf8ToUtf32("a\xC3\xA9\xE4\xBD\xA0\xF0\x9F\x90\xB1"), std::u32string(U"a\u00E9\u4F60\U0001F431"));
+    EXPECT_EQ(LabelLayout::utf8ToUtf32("a\xC3\xA9\xE4\xBD\xA0\xF0\x9F\x90\xB1"),
+              std::u32string(U"a\u00E9\u4F60\U0001F431"));
     // Stray continuation, truncated sequence, overlong form, surrogate: one U+FFFD per bad byte.
     EXPECT_EQ(LabelLayout::utf8ToUtf32("\x80z"), std::u32string(U"\uFFFDz"));
     EXPECT_EQ(LabelLayout::utf8ToUtf32("\xE4\xBD"), std::u32string(U"\uFFFD\uFFFD"));

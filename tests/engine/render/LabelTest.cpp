@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "GoldenImage.h"
+#include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/core/LayerColor.h"
@@ -73,9 +76,18 @@ TEST_F(LabelTest, ContentSizeComesFromTheLayout) {
     EXPECT_EQ(one->getStringLength(), 7);
 }
 
+TEST_F(LabelTest, WindowsLineEndsDrawNothingAndTakeNoRoom) {
+    Label* plain = Label::createWithTTF("ab\ncd", kChineseFont, 40);
+    Label* crlf = Label::createWithTTF("ab\r\ncd", kChineseFont, 40);
+    ASSERT_TRUE(plain && crlf);
+    EXPECT_EQ(crlf->getStringNumLines(), 2);
+    EXPECT_EQ(crlf->getContentSize(), plain->getContentSize());
+    EXPECT_EQ(queuedQuads(crlf), 4u);
+}
+
 TEST_F(LabelTest, ChineseTextWrapsInsideTheDimensions) {
-    Label* label = Label::createWithTTF("我是一只快乐的小狮子，我喜欢学英语。", kChineseFont, 50, Size(320, 0),
-                                        TextHAlignment::CENTER);
+    Label* label = Label::createWithTTF("我是一只快乐的小狮子，我喜欢学英语。", kChineseFont, 50,
+                                        Size(320, 0), TextHAlignment::CENTER);
     ASSERT_NE(label, nullptr);
     EXPECT_GE(label->getStringNumLines(), 3);
     EXPECT_FLOAT_EQ(label->getContentSize().width, 320.0f);
@@ -139,7 +151,9 @@ TEST_F(LabelTest, EffectsDrawBehindTheGlyphs) {
     // First the halo (green, larger), then the fill (white).
     EXPECT_EQ(renderer.commands[0]->vertices[0].colors, Color4B(0, 255, 0, 255));
     EXPECT_EQ(renderer.commands[1]->vertices[0].colors, Color4B::WHITE);
-    auto width = [](const TrianglesCommand* c) { return c->vertices[2].vertices.x - c->vertices[0].vertices.x; };
+    auto width = [](const TrianglesCommand* c) {
+        return c->vertices[2].vertices.x - c->vertices[0].vertices.x;
+    };
     EXPECT_GT(width(renderer.commands[0]), width(renderer.commands[1]));
     // A letter sprite carries its halo with it, untouched by the letter's tint.
     Sprite* letter = label->getLetter(0);
@@ -167,12 +181,18 @@ TEST_F(LabelTest, SystemFontNamesMapToFontFiles) {
 }
 
 TEST_F(LabelTest, BadFontsGiveNullAndOneLogLine) {
+    char pattern[] = "/tmp/label-test-XXXXXX";
+    const std::string dir = std::string(mkdtemp(pattern)) + "/";
+    FileUtils::getInstance()->writeStringToFile("this is not a font", dir + "text.ttf");
+    // The first bytes of a TrueType file and nothing else.
+    FileUtils::getInstance()->writeStringToFile(std::string("\0\1\0\0\0\x10", 6), dir + "truncated.ttf");
     struct Case {
-        const char* path;
+        std::string path;
         const char* expect;
     } cases[] = {
         {"/nonexistent/font.ttf", "not found"},
-        {"/etc/hostname", "cannot read"},  // a file that is not a font
+        {dir + "text.ttf", "cannot read"},
+        {dir + "truncated.ttf", "cannot read"},
     };
     for (const Case& c : cases) {
         logLines.clear();
@@ -180,6 +200,7 @@ TEST_F(LabelTest, BadFontsGiveNullAndOneLogLine) {
         ASSERT_EQ(logLines.size(), 1u) << c.path;
         EXPECT_NE(logLines[0].find(c.expect), std::string::npos) << logLines[0];
     }
+    FileUtils::getInstance()->removeDirectory(dir);
 }
 
 TEST_F(LabelTest, AtlasesAreSharedAndDroppedWhenUnused) {
@@ -195,6 +216,16 @@ TEST_F(LabelTest, AtlasesAreSharedAndDroppedWhenUnused) {
     a->release();
     FontAtlasCache::removeUnused();
     EXPECT_EQ(FontAtlasCache::getAtlasCount(), 0u);
+}
+
+TEST_F(LabelTest, TheBundledFontCoversTheGamesText) {
+    const std::string font = std::string(TUPPO_ASSETS_DIR) + "/fonts/fangzhengchuyuan.ttf";
+    if (!FileUtils::getInstance()->isFileExist(font)) GTEST_SKIP() << "assets not generated";
+    Label* label = Label::createWithTTF("加载失败！apple 苹果 0123%", font, 40);
+    ASSERT_NE(label, nullptr);
+    // Every character but the two spaces draws a glyph.
+    EXPECT_EQ(queuedQuads(label), static_cast<std::size_t>(label->getStringLength() - 2));
+    EXPECT_GT(label->getContentSize().width, 300.0f);
 }
 
 class LabelGoldenTest : public test::GoldenTest {};

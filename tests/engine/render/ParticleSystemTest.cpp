@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cmath>
@@ -42,7 +41,8 @@ std::string particlePlist(const std::string& extraKeys) {
 <key>finishParticleSize</key><real>-1</real>
 <key>blendFuncSource</key><integer>770</integer>
 <key>blendFuncDestination</key><integer>1</integer>
-)" + extraKeys + "</dict></plist>\n";
+)" + extraKeys +
+           "</dict></plist>\n";
 }
 
 class ParticleSystemTest : public ::testing::Test {
@@ -123,8 +123,10 @@ TEST_F(ParticleSystemTest, BadFilesGiveNullAndOneLogLine) {
         {"truncated.plist", particlePlist("").substr(0, 300)},
         {"array.plist", "<plist version=\"1.0\"><array><integer>1</integer></array></plist>"},
         {"nomax.plist", "<plist version=\"1.0\"><dict><key>speed</key><real>1</real></dict></plist>"},
-        {"zero.plist", "<plist version=\"1.0\"><dict><key>maxParticles</key><integer>0</integer></dict></plist>"},
-        {"huge.plist", "<plist version=\"1.0\"><dict><key>maxParticles</key><integer>2000000000</integer></dict></plist>"},
+        {"zero.plist",
+         "<plist version=\"1.0\"><dict><key>maxParticles</key><integer>0</integer></dict></plist>"},
+        {"huge.plist",
+         "<plist version=\"1.0\"><dict><key>maxParticles</key><integer>2000000000</integer></dict></plist>"},
     };
     for (const Case& c : cases) {
         std::string path = c.text.empty() ? dir + c.name : write(c.name, c.text);
@@ -144,7 +146,8 @@ TEST_F(ParticleSystemTest, MissingTextureFallsBackToTheSoftDot) {
 
 TEST_F(ParticleSystemTest, GravityModeFollowsBallisticMotion) {
     // A rate just above the frame rate emits exactly one particle in the first frame.
-    ParticleSystem* ps = ParticleSystem::create(write("g.plist", particlePlist("<key>emissionRate</key><real>61</real>")));
+    ParticleSystem* ps =
+        ParticleSystem::create(write("g.plist", particlePlist("<key>emissionRate</key><real>61</real>")));
     ASSERT_NE(ps, nullptr);
     ps->update(kDt);
     ASSERT_EQ(ps->getParticleCount(), 1);
@@ -281,7 +284,8 @@ TEST_F(ParticleSystemTest, PositionTypeDecidesWhetherParticlesFollowTheEmitter) 
     };
     for (const Case& c : cases) {
         Node* root = Node::create();
-        ParticleSystem* ps = ParticleSystem::create(write("p.plist", particlePlist("<key>gravityy</key><real>0</real>")));
+        ParticleSystem* ps =
+            ParticleSystem::create(write("p.plist", particlePlist("<key>gravityy</key><real>0</real>")));
         ps->setPositionType(c.type);
         ps->setPosition(500, 500);
         root->addChild(ps);
@@ -311,6 +315,44 @@ TEST_F(ParticleSystemTest, PositionTypeDecidesWhetherParticlesFollowTheEmitter) 
     EXPECT_NEAR(after[0].y - before[0].y, 100.0f, 1e-3f);
 }
 
+TEST_F(ParticleSystemTest, EveryParticleFileOfTheGameLoadsWithItsTexture) {
+    const std::string assets = std::string(TUPPO_ASSETS_DIR) + "/";
+    if (!FileUtils::getInstance()->isDirectoryExist(assets + "flygame"))
+        GTEST_SKIP() << "assets not generated";
+    const char* files[] = {
+        "flygame/dapao_particle.plist",
+        "flygame/pao.plist",
+        "flygame/pao1.plist",
+        "flygame/xing2.plist",
+        "flygame/xing3.plist",
+        "flygame/xing4.plist",
+        "flygame/xingxing.plist",
+        "flygame/yuleichoose.plist",
+        "loading/image/L_particle_run.plist",
+        "memorycard/image/c_jinbiparticle.plist",
+        "memorycard/image/c_particle.plist",
+        "memorycard/image/c_star.plist",
+        "memorycard/image/c_xing.plist",
+        "memorycard/image/xing.plist",
+        "memorycard/image/xingli.plist",
+        "public/pic/p_particle_star.plist",
+        "draw/image/d_texiaohuahua.plist",
+        "draw/image/d_zhixie.plist",
+        "draw/image/d_zhixie2.plist",
+    };
+    for (const char* file : files) {
+        ParticleSystem* ps = ParticleSystem::create(assets + file);
+        ASSERT_NE(ps, nullptr) << file;
+        ASSERT_NE(ps->getTexture(), nullptr) << file;
+        EXPECT_FALSE(ps->getTexture()->getPath().empty()) << file << " fell back to the soft dot";
+        // Something shows within the first second (bursts in their first frames, slow bubbles later).
+        int frames = 0;
+        while (ps->getParticleCount() == 0 && frames++ < 60) ps->update(kDt);
+        EXPECT_GT(ps->getParticleCount(), 0) << file;
+    }
+    EXPECT_TRUE(logLines.empty()) << logLines.front();
+}
+
 class ParticleGoldenTest : public test::GoldenTest {};
 
 TEST_F(ParticleGoldenTest, SeededFrame) {
@@ -321,12 +363,14 @@ TEST_F(ParticleGoldenTest, SeededFrame) {
 <key>particleLifespanVariance</key><real>0.5</real><key>startParticleSizeVariance</key><real>30</real>
 <key>finishParticleSize</key><real>10</real><key>emissionRate</key><real>60</real>
 <key>startColorVarianceGreen</key><real>0.5</real>
-)"), dir + "fountain.plist");
+)"),
+                                                dir + "fountain.plist");
     FileUtils::getInstance()->writeStringToFile(particlePlist(R"(
 <key>emitterType</key><integer>1</integer><key>maxRadius</key><real>300</real><key>minRadius</key><real>20</real>
 <key>rotatePerSecond</key><real>120</real><key>angleVariance</key><real>180</real><key>emissionRate</key><real>40</real>
 <key>blendFuncDestination</key><integer>771</integer>
-)"), dir + "spiral.plist");
+)"),
+                                                dir + "spiral.plist");
 
     ParticleSystem::setGlobalSeed(2024);
     Scene* scene = Scene::create();

@@ -62,7 +62,7 @@ TEST(ProgressTimerGeometry, RadialFanSweepsClockwiseFromTwelve) {
         {62.5f, centre, false, {centre, {0.5f, 1}, {1, 1}, {1, 0}, {0, 0}}},
         {100, centre, false, {centre, {0.5f, 1}, {1, 1}, {1, 0}, {0, 0}, {0, 1}, {0.5f, 1}}},
         {150, centre, false, {centre, {0.5f, 1}, {1, 1}, {1, 0}, {0, 0}, {0, 1}, {0.5f, 1}}},  // clamped
-        {25, centre, true, {centre, {0.5f, 1}, {0, 1}, {0, 0.5f}}},                           // counter-clockwise
+        {25, centre, true, {centre, {0.5f, 1}, {0, 1}, {0, 0.5f}}},  // counter-clockwise
         {25, {0, 0}, false, {{0, 0}, {0, 1}, {1, 1}, {1, 0}}},  // centred on a corner, a quarter fills it
     };
     for (const Case& c : cases) {
@@ -77,10 +77,10 @@ TEST(ProgressTimerGeometry, BarGrowsFromTheMidpointAlongTheChangingAxes) {
         Vec2 midpoint, rate;
         Rect expected;
     } cases[] = {
-        {30, {0, 0.5f}, {1, 0}, {0, 0, 0.3f, 1}},          // from the left
-        {30, {1, 0.5f}, {1, 0}, {0.7f, 0, 0.3f, 1}},       // from the right
+        {30, {0, 0.5f}, {1, 0}, {0, 0, 0.3f, 1}},     // from the left
+        {30, {1, 0.5f}, {1, 0}, {0.7f, 0, 0.3f, 1}},  // from the right
         {50, {0.5f, 0.5f}, {1, 1}, {0.25f, 0.25f, 0.5f, 0.5f}},
-        {40, {0.5f, 0}, {0, 1}, {0, 0, 1, 0.4f}},          // upwards only
+        {40, {0.5f, 0}, {0, 1}, {0, 0, 1, 0.4f}},  // upwards only
         {0, {0, 0}, {1, 0}, {0, 0, 0, 1}},
     };
     for (const Case& c : cases) {

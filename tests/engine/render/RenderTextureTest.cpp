@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -52,6 +52,7 @@ protected:
     }
     void TearDown() override {
         FileUtils::getInstance()->removeDirectory(dir);
+        FileUtils::destroyInstance();  // forget the writable path
         GoldenTest::TearDown();
     }
     std::string dir;
@@ -69,7 +70,8 @@ TEST_F(RenderTextureTest, VirtualViewportCutsTheWindowAreaAtOnePixelPerPoint) {
     rt->visitNode(scene);
     rt->end();
     std::string saved;
-    ASSERT_TRUE(rt->saveToFile("shot.png", true, [&](RenderTexture*, const std::string& path) { saved = path; }));
+    ASSERT_TRUE(
+        rt->saveToFile("shot.png", true, [&](RenderTexture*, const std::string& path) { saved = path; }));
     EXPECT_EQ(saved, dir + "shot.png");
 
     Image image;
@@ -90,6 +92,38 @@ TEST_F(RenderTextureTest, VirtualViewportCutsTheWindowAreaAtOnePixelPerPoint) {
         const uint8_t* px = pixel(&image, p.x, p.yFromTop);
         EXPECT_EQ((std::vector<int>{px[0], px[1], px[2], px[3]}), (std::vector<int>{p.r, p.g, p.b, 255}))
             << p.x << "," << p.yFromTop;
+    }
+}
+
+TEST_F(RenderTextureTest, ProjectionModes) {
+    Scene* scene = quadrantScene();
+    renderScene(scene);
+    struct Probe {
+        int x, yFromTop;
+        uint8_t r, g, b;
+    };
+    struct Case {
+        bool keepMatrix;
+        std::vector<Probe> probes;
+    } cases[] = {
+        // The screen squeezed to a tenth: quadrants and the green square in place.
+        {true, {{150, 20, 0, 0, 255}, {20, 20, 255, 0, 0}, {55, 79, 0, 255, 0}, {150, 90, 255, 0, 0}}},
+        // Design (0, 0) .. (192, 108) at one pixel per point: only red.
+        {false, {{150, 20, 255, 0, 0}, {55, 79, 255, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        RenderTexture* rt = RenderTexture::create(192, 108);
+        rt->setKeepMatrix(c.keepMatrix);
+        rt->beginWithClear(0, 0, 0, 0);
+        rt->visitNode(scene);
+        rt->end();
+        Image* image = rt->newImage();
+        ASSERT_NE(image, nullptr);
+        for (const Probe& p : c.probes) {
+            const uint8_t* px = pixel(image, p.x, p.yFromTop);
+            EXPECT_EQ((std::vector<int>{px[0], px[1], px[2]}), (std::vector<int>{p.r, p.g, p.b}))
+                << "keepMatrix " << c.keepMatrix << " at " << p.x << "," << p.yFromTop;
+        }
     }
 }
 
@@ -152,6 +186,34 @@ TEST_F(RenderTextureTest, ScreenCaptureReadsBackWhatWasDrawn) {
     EXPECT_EQ(written, dir + "screen.png");
 }
 
+TEST_F(RenderTextureTest, FramebufferCaptureReadsTheFrameJustDrawn) {
+    renderScene(quadrantScene());
+    // The headless frame is 480 x 270 pixels for the 1920 x 1080 design.
+    Image* frame =
+        ScreenCapture::captureFramebuffer(Director::getInstance()->getRenderer(), Rect(0, 0, 480, 270));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->getWidth(), 480);
+    EXPECT_EQ(pixel(frame, 400, 30)[2], 255);   // top right: blue
+    EXPECT_EQ(pixel(frame, 100, 30)[0], 255);   // top left: red
+    EXPECT_EQ(pixel(frame, 140, 195)[1], 255);  // design (560, 290): the green square
+    EXPECT_EQ(ScreenCapture::captureFramebuffer(Director::getInstance()->getRenderer(), Rect(0, 0, 0, 10)),
+              nullptr);
+}
+
+TEST_F(RenderTextureTest, BeginWithoutClearPaintsOverWhatIsThere) {
+    RenderTexture* rt = RenderTexture::create(100, 100);
+    rt->clear(1, 0, 0, 1);
+    LayerColor* square = LayerColor::create(Color4B(0, 255, 0, 255), 50, 50);
+    rt->begin();
+    rt->visitNode(square);
+    rt->end();
+    Image* image = rt->newImage();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(pixel(image, 25, 75)[1], 255);  // the square at the bottom-left
+    EXPECT_EQ(pixel(image, 75, 25)[0], 255);  // the red from before
+    EXPECT_EQ(pixel(image, 75, 25)[1], 0);
+}
+
 TEST(RenderTextureNullTest, WithoutGLTheTargetHoldsItsClearColour) {
     Director* director = Director::getInstance();
     director->setOpenGLView(NullGLView::create());
@@ -170,6 +232,7 @@ TEST(RenderTextureNullTest, WithoutGLTheTargetHoldsItsClearColour) {
     EXPECT_EQ(image.getHeight(), 800);
     EXPECT_EQ(image.getData()[3], 0);
     FileUtils::getInstance()->removeDirectory(dir);
+    FileUtils::destroyInstance();
     Director::destroyInstance();
     AutoreleasePool::getInstance().clear();
 }
