@@ -26,6 +26,16 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
+# Node.js and npm: any install will do (some machines carry a newer one than
+# Debian's, which already brings npm, and the two packages conflict).
+if ! command -v npm >/dev/null 2>&1; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  echo "setup: installing nodejs and npm"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends nodejs npm >/dev/null
+fi
+
 # npm packages of the asset generator (artwork sources).
 if [ -f "$here/assets/package.json" ]; then
   if [ ! -d "$here/assets/node_modules" ] || [ "$here/assets/package-lock.json" -nt "$here/assets/node_modules" ]; then
