@@ -1,0 +1,21 @@
+// Entry point of every gtest executable: runs the tests and, after each one,
+// drains the autorelease pool, as the Director does once per frame. A test
+// that creates nodes without a running frame loop would otherwise leave them
+// to the end of the process, where the leak checker counts them.
+#include <gtest/gtest.h>
+
+#include "engine/base/Ref.h"
+
+namespace {
+
+class DrainPoolAfterEachTest : public testing::EmptyTestEventListener {
+    void OnTestEnd(const testing::TestInfo&) override { eng::AutoreleasePool::getInstance().clear(); }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    testing::UnitTest::GetInstance()->listeners().Append(new DrainPoolAfterEachTest);
+    return RUN_ALL_TESTS();
+}
