@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/base/Color.h"
+#include "engine/core/Node.h"
+
+namespace eng {
+class Label;
+}
+
+// The letter strip: each damaging hit on the right target releases the
+// next letter of its word, which flies to a row at the top left; when the
+// target is destroyed all letters burst towards the centre.
+class WordsGUI : public eng::Node {
+public:
+    ENG_CREATE_FUNC(WordsGUI)
+    ~WordsGUI() override;
+    bool init() override;
+
+    void reInintWithString(const std::string& word, const eng::Color3B& color);
+    void initWithString(const std::string& word, const eng::Color3B& color);
+    void showWordByIndex(const eng::Vec2& at);
+    void showAllWords();
+
+    const std::string& getNameEN() const { return nameEN; }
+    void setNameEN(const std::string& name) { nameEN = name; }
+
+    int nextLetter = 0;
+    std::vector<eng::Label*> letters;  // each entry retained
+    eng::Vec2 stripOrigin;
+    eng::Vec2 burstCentre;
+    std::vector<eng::Vec2> letterOffsets;
+    std::string nameEN;
+    eng::Label* wordLabel = nullptr;
+
+protected:
+    WordsGUI() = default;
+    void releaseLetters();
+};
