@@ -1,0 +1,96 @@
+#include "game/platform/share/ShareSDK.h"
+
+#include <algorithm>
+
+#include "engine/base/Data.h"
+#include "engine/base/FileUtils.h"
+#include "engine/base/Log.h"
+#include "engine/core/Director.h"
+
+namespace umeng {
+namespace social {
+
+namespace {
+
+// The result of a share reaches the game on the main thread, a frame later,
+// the way the phone's SDK answers after its dialog.
+void report(ShareEventHandler callback, int platform, int status, const std::string& message) {
+    if (!callback) return;
+    eng::Director::getInstance()->performFunctionInMainThread([callback, platform, status, message] {
+        std::string text = message;
+        callback(platform, status, text);
+    });
+}
+
+std::string baseName(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+ShareSDK* ShareSDK::create(const std::string& appKey) {
+    static ShareSDK sdk;
+    sdk._appKey = appKey;
+    return &sdk;
+}
+
+void ShareSDK::setTargetUrl(const std::string& url) {
+    _targetUrl = url;
+}
+
+void ShareSDK::setWeiXinAppInfo(const std::string& appId, const std::string& appSecret) {
+    _weixinId = appId;
+    _weixinSecret = appSecret;
+}
+
+void ShareSDK::setPlatforms(const std::vector<int>& platforms) {
+    _platforms = platforms;
+}
+
+bool ShareSDK::isConfigured() const {
+    return !_appKey.empty() && !_weixinId.empty() && !_weixinSecret.empty();
+}
+
+std::string ShareSDK::sharedFolder() {
+    return eng::FileUtils::getInstance()->getWritablePath() + "Shared/";
+}
+
+void ShareSDK::directShare(int platform, const std::string& text, const std::string& imagePath,
+                           ShareEventHandler callback) {
+    if (!isConfigured()) {
+        report(callback, platform, kShareRejected, "share: the SDK is not configured");
+        return;
+    }
+    if (std::find(_platforms.begin(), _platforms.end(), platform) == _platforms.end()) {
+        report(callback, platform, kShareRejected,
+               "share: platform " + std::to_string(platform) + " is not enabled");
+        return;
+    }
+    if (callback) {
+        std::string started;
+        callback(platform, kShareStart, started);
+    }
+
+    eng::FileUtils* files = eng::FileUtils::getInstance();
+    eng::Data picture = files->getDataFromFile(imagePath);
+    const std::string folder = sharedFolder();
+    const std::string name = baseName(imagePath);
+    if (picture.isNull() || name.empty()) {
+        eng::log("share: cannot read %s", imagePath.c_str());
+        report(callback, platform, kShareFailed, "share: cannot read the picture");
+        return;
+    }
+    const std::string stem = name.substr(0, name.rfind('.'));
+    if (!files->createDirectory(folder) || !files->writeDataToFileAtomically(picture, folder + name) ||
+        !files->writeStringToFileAtomically(text + "\n" + _targetUrl + "\n", folder + stem + ".txt")) {
+        eng::log("share: cannot write into %s", folder.c_str());
+        report(callback, platform, kShareFailed, "share: cannot write the shared copy");
+        return;
+    }
+    eng::log("share: %s shared to platform %d", name.c_str(), platform);
+    report(callback, platform, kShareSuccess, "");
+}
+
+}  // namespace social
+}  // namespace umeng

@@ -1,0 +1,162 @@
+// The colouring page and the photo screenshot drawn with headless GL.
+// Shots are written to the build directory (draw-*.png) for a look.
+
+#include <cstdlib>
+#include <tuple>
+
+#include "DrawFixture.h"
+#include "engine/platform/HeadlessGLView.h"
+#include "engine/render/Image.h"
+#include "engine/render/ScreenCapture.h"
+
+namespace drawtest {
+namespace {
+
+class DrawRenderTest : public DrawTest {
+protected:
+    void SetUp() override {
+        view = eng::HeadlessGLView::create(960, 540);
+        if (!view) GTEST_SKIP() << "headless GL (EGL on Mesa) is not available";
+        view->retain();
+        view->setDesignResolutionSize(1920, 1080, eng::ResolutionPolicy::EXACT_FIT);
+        eng::Director::getInstance()->setOpenGLView(view);
+        DrawTest::SetUp();
+    }
+
+    struct Rgba {
+        int r, g, b, a;
+    };
+    // A design point of a capture of designRect (rows top-down in the image).
+    static Rgba at(eng::Image* shot, const eng::Rect& designRect, const eng::Vec2& point) {
+        const int x = static_cast<int>(point.x - designRect.origin.x);
+        const int y = static_cast<int>(designRect.origin.y + designRect.size.height - 1 - point.y);
+        const uint8_t* p = shot->getData() + (static_cast<std::size_t>(y) * shot->getWidth() + x) * 4;
+        return {p[0], p[1], p[2], p[3]};
+    }
+    static bool isBrushBlue(const Rgba& c) { return c.r < 40 && c.g < 40 && c.b > 215; }
+
+    void save(eng::Image* shot, const char* name) {
+        EXPECT_TRUE(shot->saveToFile(std::string(TUPPO_BINARY_DIR) + "/" + name));
+    }
+
+    // Alpha of picture 0 (the crocodile, 380 x 380 canvas at scale 1.4 on
+    // (960, 640)) under a design point, read from its sheet.
+    int stencilAlpha(const eng::Vec2& point) {
+        if (!sheet) {
+            sheet = new eng::Image();
+            EXPECT_TRUE(sheet->initWithImageFile(
+                eng::FileUtils::getInstance()->fullPathForFilename("public/pic/p_s1_0001.png")));
+        }
+        // Trimmed frame {{988,668},{336,218}}, offset (0, -59) in the 380 x 380 canvas.
+        const float u = (point.x - 960) / 1.4f + 190;
+        const float vUp = (point.y - 640) / 1.4f + 190;
+        const float left = 190 - 336 / 2.0f, top = 190 - 59 + 218 / 2.0f;
+        const int sx = 988 + static_cast<int>(u - left);
+        const int sy = 668 + static_cast<int>(top - vUp);
+        if (u < left || u >= left + 336 || vUp > top || vUp <= top - 218) return 0;
+        return sheet->getData()[(static_cast<std::size_t>(sy) * sheet->getWidth() + sx) * 4 + 3];
+    }
+
+    void TearDown() override {
+        delete sheet;
+        DrawTest::TearDown();
+        if (view) {
+            view->makeCurrent();
+            view->release();
+        }
+    }
+
+    eng::HeadlessGLView* view = nullptr;
+    eng::Image* sheet = nullptr;
+};
+
+TEST_F(DrawRenderTest, PaintShowsOnlyInsideTheShapeAndGivesWayToTheFinishedPicture) {
+    ASSERT_NE(open(0), nullptr);
+    driver.tap(eng::Vec2(65 + 265 * 5 + 110, 90));  // blue
+    ASSERT_EQ(page->colourIndex, 5);
+    driver.stepSeconds(1.0);
+    // Two rows across the whole canvas and beyond: not enough to finish.
+    for (float y : {650.0f, 820.0f})
+        driver.drag(fingerFor(eng::Vec2(620, y)), fingerFor(eng::Vec2(1300, y)), 40);
+    ASSERT_FALSE(page->pictureDone);
+    driver.stepSeconds(1.0);  // sparkles fade
+
+    const eng::Rect area(560, 340, 800, 600);
+    eng::Image* shot = eng::ScreenCapture::captureScreen(area);
+    ASSERT_NE(shot, nullptr);
+    save(shot, "draw-colouring.png");
+    int paintedInside = 0, clippedOutside = 0;
+    for (float y : {640.0f, 650.0f, 660.0f, 810.0f, 820.0f, 830.0f}) {
+        for (float x = 600; x <= 1320; x += 6) {
+            const int alpha = stencilAlpha(eng::Vec2(x, y));
+            const Rgba c = at(shot, area, eng::Vec2(x, y));
+            if (alpha == 0) {
+                EXPECT_FALSE(isBrushBlue(c)) << "paint outside the shape at " << x << "," << y;
+                ++clippedOutside;
+            } else if (alpha > 200) {
+                EXPECT_TRUE(isBrushBlue(c)) << "no paint inside the shape at " << x << "," << y;
+                ++paintedInside;
+            }
+        }
+    }
+    EXPECT_GT(paintedInside, 40);
+    EXPECT_GT(clippedOutside, 100);
+    // Where the canvas is transparent the paper shows, unpainted.
+    const Rgba paper = at(shot, area, eng::Vec2(620, 820));
+    EXPECT_EQ(paper.r, 255);
+    EXPECT_EQ(paper.g, 254);
+    EXPECT_EQ(paper.b, 250);
+
+    paintUntil(0);
+    ASSERT_TRUE(page->pictureDone);
+    driver.stepSeconds(4.0);  // the confetti has fallen through
+    shot = eng::ScreenCapture::captureScreen(area);
+    ASSERT_NE(shot, nullptr);
+    save(shot, "draw-finished.png");
+    int blue = 0, picture = 0;
+    for (float y = 380; y < 920; y += 8) {
+        for (float x = 600; x < 1320; x += 8) {
+            const Rgba c = at(shot, area, eng::Vec2(x, y));
+            if (isBrushBlue(c)) ++blue;
+            if (stencilAlpha(eng::Vec2(x, y)) > 200 && !(c.r == 255 && c.g == 254 && c.b == 250)) ++picture;
+        }
+    }
+    EXPECT_EQ(blue, 0) << "the clipped painting is hidden";
+    EXPECT_GT(picture, 200) << "the finished picture is shown";
+}
+
+TEST_F(DrawRenderTest, TheScreenshotIsTheSameAtAnyWindowSize) {
+    Draw::_path = writePhoto("photo.png", 400, 300, eng::Color3B(40, 120, 220));
+    ASSERT_NE(open(1), nullptr);
+    driver.stepSeconds(1.1);
+    driver.drag(eng::Vec2(600, 300), eng::Vec2(1300, 1000), 20);
+    eng::Image first, second;
+    for (auto [width, height, image] : {std::tuple{960, 540, &first}, std::tuple{1920, 1080, &second}}) {
+        view->setFrameSize(width, height);
+        view->setDesignResolutionSize(1920, 1080, eng::ResolutionPolicy::EXACT_FIT);
+        driver.step();
+        std::string path;
+        page->saveScreenshot("photo-shot.png", [&](const std::string& full) { path = full; });
+        driver.step();
+        ASSERT_FALSE(path.empty());
+        ASSERT_TRUE(image->initWithImageFile(path));
+        ASSERT_EQ(image->getWidth(), 900);
+        ASSERT_EQ(image->getHeight(), 800);
+    }
+    EXPECT_TRUE(second.saveToFile(std::string(TUPPO_BINARY_DIR) + "/draw-photo-shot.png"));
+    long difference = 0;
+    for (std::size_t i = 0; i < first.getDataLen(); ++i)
+        difference += std::abs(int(first.getData()[i]) - int(second.getData()[i]));
+    EXPECT_LT(double(difference) / double(first.getDataLen()), 2.0);
+
+    // The shot's lower-left corner is the window's (510, 240): the photo (520 x 390
+    // on (960, 640)) and the ink show, the white cover around them.
+    const Rgba photoPixel = at(&second, Draw::kShotRect, eng::Vec2(960, 700));
+    EXPECT_NEAR(photoPixel.r, 40, 3);
+    EXPECT_NEAR(photoPixel.b, 220, 3);
+    const Rgba cover = at(&second, Draw::kShotRect, eng::Vec2(520, 1030));
+    EXPECT_EQ(cover.r + cover.g + cover.b, 3 * 255);
+}
+
+}  // namespace
+}  // namespace drawtest
