@@ -1,9 +1,12 @@
 // The desktop executable: the same code as on the phone, in a window, headless
 // (scripted visits and screenshots) or with no GL at all.
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <string>
 
 #include "TestScene.h"
+#include "desktop/host/GameLauncher.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
 #include "engine/core/Application.h"
@@ -13,7 +16,7 @@
 
 namespace {
 
-// Until the game's launch exists the executable shows the engine's test scene.
+// `--test-scene` shows the engine's test scene (every node type) instead of the game.
 class TestApp : public eng::Application {
 public:
     bool applicationDidFinishLaunching() override {
@@ -30,7 +33,7 @@ public:
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int runTestScene(int argc, char** argv) {
     eng::DesktopOptions options;
     std::string error;
     if (!eng::DesktopOptions::parse(argc, argv, options, error)) {
@@ -49,4 +52,15 @@ int main(int argc, char** argv) {
         eng::Director::destroyInstance();
     }
     return status;
+}
+
+int main(int argc, char** argv) {
+    std::vector<char*> args(argv, argv + argc);
+    auto testScene = std::find_if(args.begin(), args.end(),
+                                  [](const char* arg) { return std::string(arg) == "--test-scene"; });
+    if (testScene != args.end()) {
+        args.erase(testScene);
+        return runTestScene(static_cast<int>(args.size()), args.data());
+    }
+    return GameLauncher::run(argc, argv, TUPPO_DEFAULT_ASSETS_DIR);
 }

@@ -1,6 +1,9 @@
 #include "engine/platform/DesktopRunner.h"
 
+#include <unistd.h>
+
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -76,7 +79,13 @@ bool DesktopRunner::writeCapture(const std::string& path) {
 int DesktopRunner::run(Application& app) {
     if (!_view) return 1;
     const bool scripted = !_options.scriptFile.empty();
-    if (scripted && !_script.loadFile(_options.scriptFile)) return 1;
+    // A relative script path means the caller's working directory, not the asset folders.
+    std::string scriptPath = _options.scriptFile;
+    if (scripted && !FileUtils::isAbsolutePath(scriptPath)) {
+        char cwd[4096];
+        if (getcwd(cwd, sizeof cwd)) scriptPath = std::string(cwd) + "/" + scriptPath;
+    }
+    if (scripted && !_script.loadFile(scriptPath)) return 1;
     if (!app.applicationDidFinishLaunching()) {
         log("DesktopRunner: the application did not launch");
         return 1;
