@@ -27,7 +27,8 @@ namespace {
 DesktopHost* g_dropTarget = nullptr;
 
 int watchDrops(void* /*userdata*/, SDL_Event* event) {
-    if (event->type == SDL_DROPFILE && event->drop.file && g_dropTarget) g_dropTarget->fileDropped(event->drop.file);
+    if (event->type == SDL_DROPFILE && event->drop.file && g_dropTarget)
+        g_dropTarget->fileDropped(event->drop.file);
     return 0;
 }
 
@@ -55,7 +56,8 @@ std::string fromEnvironment(const char* name, const char* fallback) {
 
 }  // namespace
 
-DesktopHost::DesktopHost(Options options) : _options(std::move(options)), _exitAsker(&askExitWithMessageBox) {}
+DesktopHost::DesktopHost(Options options)
+    : _options(std::move(options)), _exitAsker(&askExitWithMessageBox) {}
 
 DesktopHost::~DesktopHost() {
     if (_watchingDrops) {
@@ -166,20 +168,21 @@ void DesktopHost::answerExit(bool quit) {
 
 void DesktopHost::attachScript(eng::ScriptRunner& script) {
     std::weak_ptr<char> alive = _alive;
-    script.addCommand("answer", [this, alive](const std::vector<std::string>& args, bool run, std::string& error) {
-        if (args.size() != 1 || (args[0] != "yes" && args[0] != "no")) {
-            error = "answer takes yes or no";
-            return false;
-        }
-        if (!run || alive.expired()) return true;
-        const bool quit = args[0] == "yes";
-        if (_exitPending) {
-            answerExit(quit);
-        } else {
-            _scriptedAnswer = quit ? 1 : 0;  // for a question that comes later in this frame
-        }
-        return true;
-    });
+    script.addCommand(
+        "answer", [this, alive](const std::vector<std::string>& args, bool run, std::string& error) {
+            if (args.size() != 1 || (args[0] != "yes" && args[0] != "no")) {
+                error = "answer takes yes or no";
+                return false;
+            }
+            if (!run || alive.expired()) return true;
+            const bool quit = args[0] == "yes";
+            if (_exitPending) {
+                answerExit(quit);
+            } else {
+                _scriptedAnswer = quit ? 1 : 0;  // for a question that comes later in this frame
+            }
+            return true;
+        });
 }
 
 std::string DesktopHost::addressOfApp(const std::string& description) {
@@ -199,7 +202,8 @@ std::string DesktopHost::addressOfApp(const std::string& description) {
 
 void DesktopHost::openAddress(const std::string& address, const char* what) {
     if (!SystemOpener::isOpenableAddress(address)) {
-        eng::log("host: refusing to open \"%s\" for %s (only http and https addresses)", address.c_str(), what);
+        eng::log("host: refusing to open \"%s\" for %s (only http and https addresses)", address.c_str(),
+                 what);
         return;
     }
     _lastAddress = address;

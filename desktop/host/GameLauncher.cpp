@@ -11,7 +11,8 @@
 #include "game/platform/Host.h"
 #include "game/platform/NativeCallIns.h"
 
-bool GameLauncher::takeHostOptions(std::vector<std::string>& args, DesktopHost::Options& out, std::string& error) {
+bool GameLauncher::takeHostOptions(std::vector<std::string>& args, DesktopHost::Options& out,
+                                   std::string& error) {
     std::vector<std::string> rest;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--photo") {
@@ -44,7 +45,8 @@ int GameLauncher::run(int argc, char** argv, const std::string& defaultAssetsDir
     bool parsed = takeHostOptions(args, hostOptions, error);
     if (parsed) {
         for (const std::string& arg : args) engineArgs.push_back(arg.c_str());
-        parsed = eng::DesktopOptions::parse(static_cast<int>(engineArgs.size()), engineArgs.data(), options, error);
+        parsed = eng::DesktopOptions::parse(static_cast<int>(engineArgs.size()), engineArgs.data(), options,
+                                            error);
     }
     if (!parsed) {
         std::fprintf(stderr, "%s\n%s  --photo FILE      the picture the camera returns\n", error.c_str(),

@@ -16,5 +16,6 @@ public:
     static int run(int argc, char** argv, const std::string& defaultAssetsDir);
 
     // Removes the host's options from argv (into `out`); false with a message for a bad one.
-    static bool takeHostOptions(std::vector<std::string>& args, DesktopHost::Options& out, std::string& error);
+    static bool takeHostOptions(std::vector<std::string>& args, DesktopHost::Options& out,
+                                std::string& error);
 };

@@ -27,23 +27,23 @@ bool IntroScene::init() {
     if (!eng::Scene::init()) return false;
     addChild(eng::LayerColor::create(eng::Color4B(255, 244, 214, 255)), 0);
 
-    // Five coloured balls hop in a row, one after another.
+    // Five coloured blocks pop up and hop in a row, one after another.
     const eng::Color4B colours[] = {{239, 83, 80, 255},
                                     {255, 167, 38, 255},
                                     {102, 187, 106, 255},
                                     {66, 165, 245, 255},
                                     {171, 71, 188, 255}};
     for (int i = 0; i < 5; ++i) {
-        eng::LayerColor* ball = eng::LayerColor::create(colours[i], 90, 90);
-        ball->setIgnoreAnchorPointForPosition(false);
-        ball->setAnchorPoint(eng::Vec2(0.5f, 0.5f));
-        ball->setPosition(960 + (i - 2) * 160.0f, 380);
-        ball->setScale(0.0f);
-        ball->runAction(eng::Sequence::create(
+        eng::LayerColor* block = eng::LayerColor::create(colours[i], 90, 90);
+        block->setIgnoreAnchorPointForPosition(false);
+        block->setAnchorPoint(eng::Vec2(0.5f, 0.5f));
+        block->setPosition(960 + (i - 2) * 160.0f, 380);
+        block->setScale(0.0f);
+        block->runAction(eng::Sequence::create(
             eng::DelayTime::create(0.15f * i), eng::EaseBackOut::create(eng::ScaleTo::create(0.4f, 1.0f)),
-            eng::RepeatForever::create(eng::Sequence::create(eng::JumpBy::create(0.8f, eng::Vec2(0, 0), 60, 1),
-                                                             eng::DelayTime::create(0.4f)))));
-        addChild(ball, 1);
+            eng::RepeatForever::create(eng::Sequence::create(
+                eng::JumpBy::create(0.8f, eng::Vec2(0, 0), 60, 1), eng::DelayTime::create(0.4f)))));
+        addChild(block, 1);
     }
     if (eng::Label* title =
             eng::Label::createWithTTF("Tuppo's First Words", Resourses::getInstance()->font, 96)) {

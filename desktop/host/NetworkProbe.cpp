@@ -51,5 +51,6 @@ bool NetworkProbe::ipv6TableHasRoute(const std::string& table) {
 }
 
 bool NetworkProbe::hasNonLoopbackRoute() {
-    return ipv4TableHasRoute(readFile("/proc/net/route")) || ipv6TableHasRoute(readFile("/proc/net/ipv6_route"));
+    return ipv4TableHasRoute(readFile("/proc/net/route")) ||
+           ipv6TableHasRoute(readFile("/proc/net/ipv6_route"));
 }

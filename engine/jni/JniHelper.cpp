@@ -14,8 +14,8 @@ namespace {
 
 std::atomic<JavaVM*> g_vm{nullptr};
 std::mutex g_loaderMutex;
-jobject g_classLoader = nullptr;      // global ref
-jmethodID g_loadClass = nullptr;      // ClassLoader.loadClass(String)
+jobject g_classLoader = nullptr;  // global ref
+jmethodID g_loadClass = nullptr;  // ClassLoader.loadClass(String)
 pthread_key_t g_detachKey;
 std::once_flag g_keyOnce;
 
@@ -37,7 +37,9 @@ void JniHelper::setJavaVM(JavaVM* vm) {
     g_vm.store(vm);
 }
 
-JavaVM* JniHelper::getJavaVM() { return g_vm.load(); }
+JavaVM* JniHelper::getJavaVM() {
+    return g_vm.load();
+}
 
 JNIEnv* JniHelper::getEnv() {
     JavaVM* vm = g_vm.load();
@@ -79,7 +81,8 @@ bool JniHelper::cacheClassLoaderOf(const char* className) {
     clearException(env);
     jclass loaderClass = env->FindClass("java/lang/ClassLoader");
     jmethodID loadClass =
-        loaderClass ? env->GetMethodID(loaderClass, "loadClass", "(Ljava/lang/String;)Ljava/lang/Class;") : nullptr;
+        loaderClass ? env->GetMethodID(loaderClass, "loadClass", "(Ljava/lang/String;)Ljava/lang/Class;")
+                    : nullptr;
     clearException(env);
     bool ok = loader && loadClass;
     if (ok) {
@@ -152,7 +155,8 @@ bool JniHelper::getStaticMethodInfo(JniMethodInfo& info, const char* className, 
 jstring JniHelper::newStringUTF8(JNIEnv* env, const std::string& text) {
     if (!env) return nullptr;
     std::u16string units = utf8ToUtf16(text);
-    jstring result = env->NewString(reinterpret_cast<const jchar*>(units.data()), static_cast<jsize>(units.size()));
+    jstring result =
+        env->NewString(reinterpret_cast<const jchar*>(units.data()), static_cast<jsize>(units.size()));
     if (clearException(env)) return nullptr;
     return result;
 }

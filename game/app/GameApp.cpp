@@ -10,9 +10,15 @@
 #include "engine/core/GLView.h"
 #include "engine/core/Scene.h"
 #include "engine/render/TextureCache.h"
+#include "game/app/HomeLayer.h"
 #include "game/app/Loading.h"
 #include "game/app/Resourses.h"
 #include "game/app/ScoringSystem.h"
+#include "game/draw/ChooseDraw.h"
+#include "game/flygame/FlyGameScene.h"
+#include "game/more/More.h"
+#include "game/more/ToParents.h"
+#include "game/memorycard/MemoryCard.h"
 #include "game/platform/ANDROIDPlayMovie.h"
 #include "game/platform/umeng/MobClickCpp.h"
 #include "game/platform/umeng/MobClickPump.h"
@@ -35,7 +41,9 @@ std::string levelName(int level) {
 
 }  // namespace
 
-GameApp::GameApp() : scoring(new ScoringSystem()) { g_app = this; }
+GameApp::GameApp() : scoring(new ScoringSystem()) {
+    g_app = this;
+}
 
 GameApp::~GameApp() {
     if (scoring) scoring->release();
@@ -43,9 +51,13 @@ GameApp::~GameApp() {
     if (g_app == this) g_app = nullptr;
 }
 
-GameApp* GameApp::getInstance() { return g_app; }
+GameApp* GameApp::getInstance() {
+    return g_app;
+}
 
-const char* GameApp::analyticsAppKey() { return TUPPO_UMENG_APPKEY; }
+const char* GameApp::analyticsAppKey() {
+    return TUPPO_UMENG_APPKEY;
+}
 
 bool GameApp::applicationDidFinishLaunching() {
     eng::Director* director = eng::Director::getInstance();
@@ -83,6 +95,7 @@ bool GameApp::applicationDidFinishLaunching() {
     }
     scene->retain();
     ANDROIDPlayMovie::create(scene);
+    _launched = true;
     ANDROIDPlayMovie::PlayVideo();
     return true;
 }
@@ -137,12 +150,17 @@ bool GameApp::checkLevelLimit(int level) {
     return totalScore < threshold;
 }
 
-bool GameApp::canOpenLevel(int level) { return level >= 1 && level <= 5; }
+bool GameApp::canOpenLevel(int level) {
+    return level >= 1 && level <= 5;
+}
 
-bool GameApp::checkDrawLimit() { return ScoringSystem::isUserBuyDraw(); }
+bool GameApp::checkDrawLimit() {
+    return ScoringSystem::isUserBuyDraw();
+}
 
 void GameApp::playClick() {
-    eng::AudioEngine::getInstance()->playEffect(Resourses::getInstance()->audio.p_pressed, false, 1.0f, 0.0f, 1.0f);
+    eng::AudioEngine::getInstance()->playEffect(Resourses::getInstance()->audio.p_pressed, false, 1.0f, 0.0f,
+                                                1.0f);
 }
 
 void GameApp::clearFlyGameRecord() {
@@ -171,8 +189,11 @@ void GameApp::showScene(eng::Scene* scene, const char* what) {
 }
 
 eng::Scene* GameApp::createHomeScene() {
-    // HomeLayer (the home issue) joins this scene at z-order 0; until then the home scene is empty.
-    return eng::Scene::create();
+    eng::Scene* scene = eng::Scene::create();
+    HomeLayer* layer = HomeLayer::create();
+    if (!scene || !layer) return nullptr;
+    scene->addChild(layer, 0);
+    return scene;
 }
 
 void GameApp::startFlyGame(int level) {
@@ -180,13 +201,18 @@ void GameApp::startFlyGame(int level) {
     std::string name = levelName(level);
     umeng::MobClickCpp::startLevel(name.c_str());
     umeng::MobClickCpp::endLogPageView(name.c_str());
-    // FlyGameScene::create() + toGame(level) (the word-shooting issue) goes here.
-    showScene(nullptr, "the word-shooting scene");
+    FlyGameScene* scene = FlyGameScene::create();
+    if (scene && !scene->toGame(level)) scene = nullptr;
+    showScene(scene, "the word-shooting scene");
 }
 
-void GameApp::toResume() { startFlyGame(currentLevel); }
+void GameApp::toResume() {
+    startFlyGame(currentLevel);
+}
 
-void GameApp::toContinue(int level) { startFlyGame(level); }
+void GameApp::toContinue(int level) {
+    startFlyGame(level);
+}
 
 void GameApp::gotoHome() {
     eng::TextureCache::getInstance()->removeUnusedTextures();
@@ -194,22 +220,18 @@ void GameApp::gotoHome() {
 }
 
 void GameApp::gotoCards() {
-    // MemoryCard::createScene(0, 0) (the puzzle issue).
-    showScene(nullptr, "the puzzle page");
+    showScene(MemoryCard::createScene(0, 0), "the puzzle page");
 }
 
 void GameApp::toParent() {
     umeng::MobClickCpp::event("parent");
-    // ToParents::createScene() (the parents' page issue).
-    showScene(nullptr, "the parents' page");
+    showScene(ToParents::createScene(), "the parents' page");
 }
 
 void GameApp::toMoreGame() {
-    // More::createScene() (the more-apps issue).
-    showScene(nullptr, "the more-apps page");
+    showScene(More::createScene(), "the more-apps page");
 }
 
 void GameApp::toWenhao() {
-    // ChooseDraw::createScene(false) (the drawing issue).
-    showScene(nullptr, "the drawing chooser");
+    showScene(ChooseDraw::createScene(false), "the drawing chooser");
 }

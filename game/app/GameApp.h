@@ -46,6 +46,9 @@ public:
     void toMoreGame();
     void toWenhao();
 
+    // True once the launch sequence has completed.
+    bool isLaunched() const { return _launched; }
+
     // The home screen's scene (also the loading scene's target for -1 and 0).
     static eng::Scene* createHomeScene();
     // The analytics application key of this build (24 lowercase hex characters).
@@ -63,6 +66,8 @@ public:
     ScoringSystem* scoring = nullptr;
 
 private:
+    bool _launched = false;
+
     // Replaces the running scene (or runs the first one); a null scene logs
     // and keeps the current page.
     void showScene(eng::Scene* scene, const char* what);

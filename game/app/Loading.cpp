@@ -20,6 +20,8 @@
 #include "engine/render/TextureCache.h"
 #include "game/app/GameApp.h"
 #include "game/app/Resourses.h"
+#include "game/memorycard/Achieve.h"
+#include "game/memorycard/MemoryCard.h"
 
 int Loading::_tag = -1;
 int Loading::_level = 0;
@@ -85,10 +87,14 @@ std::string withExtension(const std::string& path, const char* extension) {
 // How many pictures a target waits for before registering its sheets.
 int expectedCount(int tag, int imageCount) {
     switch (tag) {
-        case -1: return imageCount;
-        case 1: return 10;
-        case 2: return 5;
-        default: return -1;
+        case -1:
+            return imageCount;
+        case 1:
+            return 10;
+        case 2:
+            return 5;
+        default:
+            return -1;
     }
 }
 
@@ -289,10 +295,17 @@ void Loading::replaceSceneWithPlist() {
     eng::Scene* scene = nullptr;
     switch (_tag) {
         case -1:
-        case 0: scene = GameApp::createHomeScene(); break;
-        // MemoryCard::createScene(_level, _num) and Achieve::createScene(_level, _num)
-        // arrive with the puzzle issue.
-        default: break;
+        case 0:
+            scene = GameApp::createHomeScene();
+            break;
+        case 1:
+            scene = MemoryCard::createScene(_level, _num);
+            break;
+        case 2:
+            scene = Achieve::createScene(_level, _num);
+            break;
+        default:
+            break;
     }
     if (!scene) {
         eng::log("Loading: target %d has no scene yet", _tag);

@@ -7,7 +7,9 @@
 
 namespace {
 
-eng::UserDefault* store() { return eng::UserDefault::getInstance(); }
+eng::UserDefault* store() {
+    return eng::UserDefault::getInstance();
+}
 
 std::string levelKey(const char* format, int level) {
     char key[64] = {0};
@@ -31,25 +33,51 @@ ScoringSystem::ScoringSystem() : levelThresholds{{1, 0}, {2, 160}, {3, 250}, {4,
 
 ScoringSystem::~ScoringSystem() = default;
 
-int ScoringSystem::getTotalScoring() { return store()->getIntegerForKey("total_score", 100); }
-void ScoringSystem::saveTotalScore(int score) { saveInt("total_score", score); }
+int ScoringSystem::getTotalScoring() {
+    return store()->getIntegerForKey("total_score", 100);
+}
+void ScoringSystem::saveTotalScore(int score) {
+    saveInt("total_score", score);
+}
 
-int ScoringSystem::getTotalBullet() { return store()->getIntegerForKey("bullet", 200); }
-void ScoringSystem::saveiTotalBullet(int bullets) { saveInt("bullet", bullets); }
+int ScoringSystem::getTotalBullet() {
+    return store()->getIntegerForKey("bullet", 200);
+}
+void ScoringSystem::saveiTotalBullet(int bullets) {
+    saveInt("bullet", bullets);
+}
 
-int ScoringSystem::getTotalGuidedBullet() { return store()->getIntegerForKey("guidedbullet", 10); }
-void ScoringSystem::saveTotalGuidedBullet(int bullets) { saveInt("guidedbullet", bullets); }
+int ScoringSystem::getTotalGuidedBullet() {
+    return store()->getIntegerForKey("guidedbullet", 10);
+}
+void ScoringSystem::saveTotalGuidedBullet(int bullets) {
+    saveInt("guidedbullet", bullets);
+}
 
-int ScoringSystem::getLanguage() { return store()->getIntegerForKey("language", 1); }
-void ScoringSystem::saveLanguage(int language) { saveInt("language", language); }
+int ScoringSystem::getLanguage() {
+    return store()->getIntegerForKey("language", 1);
+}
+void ScoringSystem::saveLanguage(int language) {
+    saveInt("language", language);
+}
 
-bool ScoringSystem::getmusicOption() { return store()->getBoolForKey("musicOption", false); }
-void ScoringSystem::savemusicOption(bool music) { saveBool("musicOption", music); }
+bool ScoringSystem::getmusicOption() {
+    return store()->getBoolForKey("musicOption", false);
+}
+void ScoringSystem::savemusicOption(bool music) {
+    saveBool("musicOption", music);
+}
 
-int ScoringSystem::getUserLevel() { return store()->getIntegerForKey("total_level", 1); }
-void ScoringSystem::saveUserLevel(int level) { saveInt("total_level", level); }
+int ScoringSystem::getUserLevel() {
+    return store()->getIntegerForKey("total_level", 1);
+}
+void ScoringSystem::saveUserLevel(int level) {
+    saveInt("total_level", level);
+}
 
-int ScoringSystem::getLevelStar(int level) { return store()->getIntegerForKey(levelKey("level_%d_star", level), 0); }
+int ScoringSystem::getLevelStar(int level) {
+    return store()->getIntegerForKey(levelKey("level_%d_star", level), 0);
+}
 
 void ScoringSystem::saveLevelStar(int level, int stars) {
     std::string key = levelKey("level_%d_star", level);
@@ -59,10 +87,20 @@ void ScoringSystem::saveLevelStar(int level, int stars) {
 bool ScoringSystem::isLevelPreView(int level) {
     return store()->getBoolForKey(levelKey("level_%d_preview", level), false);
 }
-void ScoringSystem::saveLevelPreView(int level) { saveBool(levelKey("level_%d_preview", level), true); }
+void ScoringSystem::saveLevelPreView(int level) {
+    saveBool(levelKey("level_%d_preview", level), true);
+}
 
-int ScoringSystem::getLeveWave(int level) { return store()->getIntegerForKey(levelKey("level_%d_wave", level), 1); }
-void ScoringSystem::saveLevelWave(int level, int wave) { saveInt(levelKey("level_%d_wave", level), wave); }
+int ScoringSystem::getLeveWave(int level) {
+    return store()->getIntegerForKey(levelKey("level_%d_wave", level), 1);
+}
+void ScoringSystem::saveLevelWave(int level, int wave) {
+    saveInt(levelKey("level_%d_wave", level), wave);
+}
 
-bool ScoringSystem::isUserBuyDraw() { return store()->getBoolForKey("userbuydraw", false); }
-void ScoringSystem::saveUserBuyDraw() { saveBool("userbuydraw", true); }
+bool ScoringSystem::isUserBuyDraw() {
+    return store()->getBoolForKey("userbuydraw", false);
+}
+void ScoringSystem::saveUserBuyDraw() {
+    saveBool("userbuydraw", true);
+}

@@ -18,9 +18,13 @@ ANDROIDPlayMovie* ANDROIDPlayMovie::create(eng::Scene* scene) {
     return g_player;
 }
 
-ANDROIDPlayMovie* ANDROIDPlayMovie::sharePlayer() { return g_player; }
+ANDROIDPlayMovie* ANDROIDPlayMovie::sharePlayer() {
+    return g_player;
+}
 
-void ANDROIDPlayMovie::PlayVideo() { JNItools::callJavaStaticVoidMathod("sendMSG_PlayVedio"); }
+void ANDROIDPlayMovie::PlayVideo() {
+    JNItools::callJavaStaticVoidMathod("sendMSG_PlayVedio");
+}
 
 void ANDROIDPlayMovie::moviePlayEnd() {
     eng::Scene* scene = _scene;

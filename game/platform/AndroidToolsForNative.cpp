@@ -23,7 +23,8 @@ JNIEXPORT jint JNI_OnLoad(JavaVM* vm, void* /*reserved*/) {
     return JNI_VERSION_1_6;
 }
 
-JNIEXPORT void JNICALL Java_com_varnelo_nativetools_AndroidToolsForNative_nativePlayMovieEnd(JNIEnv*, jclass) {
+JNIEXPORT void JNICALL Java_com_varnelo_nativetools_AndroidToolsForNative_nativePlayMovieEnd(JNIEnv*,
+                                                                                             jclass) {
     NativeCallIns::playMovieEnd();
 }
 
@@ -31,23 +32,25 @@ JNIEXPORT void JNICALL Java_com_varnelo_nativetools_AndroidToolsForNative_native
     NativeCallIns::closeApp();
 }
 
-JNIEXPORT void JNICALL Java_com_varnelo_nativetools_AndroidToolsForNative_nativeCancleCloseApp(JNIEnv*, jclass) {
+JNIEXPORT void JNICALL Java_com_varnelo_nativetools_AndroidToolsForNative_nativeCancleCloseApp(JNIEnv*,
+                                                                                               jclass) {
     NativeCallIns::cancelCloseApp();
 }
 
-JNIEXPORT void JNICALL Java_com_varnelo_nativetools_AndroidToolsForNative_nativeSaveUserName(JNIEnv* env, jclass,
-                                                                                           jstring name) {
+JNIEXPORT void JNICALL Java_com_varnelo_nativetools_AndroidToolsForNative_nativeSaveUserName(JNIEnv* env,
+                                                                                             jclass,
+                                                                                             jstring name) {
     NativeCallIns::saveUserName(eng::JniHelper::toUTF8(env, name));
 }
 
-JNIEXPORT void JNICALL Java_com_varnelo_nativetools_AndroidToolsForNative_nativePhotoPicked(JNIEnv* env, jclass,
-                                                                                          jstring path) {
+JNIEXPORT void JNICALL Java_com_varnelo_nativetools_AndroidToolsForNative_nativePhotoPicked(JNIEnv* env,
+                                                                                            jclass,
+                                                                                            jstring path) {
     NativeCallIns::photoPicked(eng::JniHelper::toUTF8(env, path));
 }
 
-JNIEXPORT void JNICALL Java_com_varnelo_nativetools_AndroidToolsForNative_nativeTakePhotoEnd(JNIEnv* env, jclass,
-                                                                                           jstring path,
-                                                                                           jint frameIndex) {
+JNIEXPORT void JNICALL Java_com_varnelo_nativetools_AndroidToolsForNative_nativeTakePhotoEnd(
+    JNIEnv* env, jclass, jstring path, jint frameIndex) {
     NativeCallIns::takePhotoEnd(eng::JniHelper::toUTF8(env, path), static_cast<int>(frameIndex));
 }
 

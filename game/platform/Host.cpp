@@ -6,6 +6,10 @@ namespace {
 std::atomic<Host*> g_host{nullptr};
 }
 
-Host* Host::current() { return g_host.load(); }
+Host* Host::current() {
+    return g_host.load();
+}
 
-void Host::setCurrent(Host* host) { g_host.store(host); }
+void Host::setCurrent(Host* host) {
+    g_host.store(host);
+}

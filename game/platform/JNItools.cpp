@@ -39,6 +39,10 @@ bool JNItools::callJavaStaticGetbool(const char* name) {
     return result;
 }
 
-void JNItools::callJavaPaseKeyBack() { callJavaStaticVoidMathod("sendMSG_ColoseAPPDialog"); }
+void JNItools::callJavaPaseKeyBack() {
+    callJavaStaticVoidMathod("sendMSG_ColoseAPPDialog");
+}
 
-void JNItools::callJavaToMore() { callJavaStaticVoidMathod("sendMSG_toMore"); }
+void JNItools::callJavaToMore() {
+    callJavaStaticVoidMathod("sendMSG_toMore");
+}

@@ -8,7 +8,9 @@
 #define TUPPO_HOST_ACTIVITY_CLASS "com/varnelo/tuppo/TuppoActivity"
 #endif
 
-const char* JniHost::defaultActivityClass() { return TUPPO_HOST_ACTIVITY_CLASS; }
+const char* JniHost::defaultActivityClass() {
+    return TUPPO_HOST_ACTIVITY_CLASS;
+}
 
 JniHost::JniHost(std::string activityClass) : _activityClass(std::move(activityClass)) {}
 

@@ -1,5 +1,6 @@
 #include "game/platform/NativeCallIns.h"
 
+#include <atomic>
 #include <mutex>
 #include <utility>
 
@@ -7,11 +8,14 @@
 #include "engine/base/UserDefault.h"
 #include "engine/core/Director.h"
 #include "game/app/GameApp.h"
+#include "game/draw/ChooseDraw.h"
+#include "game/draw/Draw.h"
 #include "game/platform/ANDROIDPlayMovie.h"
 #include "game/platform/umeng/MobClickCpp.h"
 
 namespace {
 
+std::atomic<bool> g_closedApp{false};
 std::mutex g_handlerMutex;
 std::function<void(const std::string&)> g_photoPicked;
 std::function<void(const std::string&, int)> g_takePhotoEnd;
@@ -34,7 +38,16 @@ void NativeCallIns::closeApp() {
         umeng::MobClickCpp::end();
         if (GameApp* app = GameApp::getInstance()) app->applicationDidEnterBackground();
         eng::Director::getInstance()->end();
+        g_closedApp.store(true);
     });
+}
+
+bool NativeCallIns::hasClosedApp() {
+    return g_closedApp.load();
+}
+
+void NativeCallIns::resetClosedApp() {
+    g_closedApp.store(false);
 }
 
 void NativeCallIns::cancelCloseApp() {
@@ -59,7 +72,7 @@ void NativeCallIns::photoPicked(const std::string& path) {
         if (handler) {
             handler(path);
         } else {
-            eng::log("nativePhotoPicked: no drawing page takes photos yet");
+            Draw::photoPicked(path);
         }
     });
 }
@@ -76,7 +89,7 @@ void NativeCallIns::takePhotoEnd(const std::string& path, int frameIndex) {
         if (handler) {
             handler(path, frameIndex);
         } else {
-            eng::log("nativeTakePhotoEnd: no drawing chooser takes photos yet");
+            ChooseDraw::photoTaken(path, frameIndex);
         }
     });
 }

@@ -22,8 +22,13 @@ public:
     // A photo taken for the drawing chooser; an empty path is ignored.
     static void takePhotoEnd(const std::string& path, int frameIndex);
 
-    // The drawing pages take the photos; until they install a handler the
-    // photo call-ins only log. Handlers run on the main thread.
+    // True once the confirmed exit has run (saved and ended); hosts use it to
+    // avoid saving twice when their run loop ends.
+    static bool hasClosedApp();
+    static void resetClosedApp();
+
+    // Without a handler the photos go to the drawing pages (chooser and page
+    // alive); a handler (tests) takes them instead. Handlers run on the main thread.
     static void setPhotoPickedHandler(std::function<void(const std::string&)> handler);
     static void setTakePhotoEndHandler(std::function<void(const std::string&, int)> handler);
 };

@@ -7,7 +7,9 @@ bool RecordingHost::record(Call call) {
     return true;
 }
 
-bool RecordingHost::callVoid(const char* name) { return record({name ? name : "", "()V", "", 0}); }
+bool RecordingHost::callVoid(const char* name) {
+    return record({name ? name : "", "()V", "", 0});
+}
 
 bool RecordingHost::callString(const char* name, const std::string& text) {
     return record({name ? name : "", "(Ljava/lang/String;)V", text, 0});

@@ -17,6 +17,7 @@
 #include "engine/base/UserDefault.h"
 #include "game/platform/ANDROIDPlayMovie.h"
 #include "game/platform/Host.h"
+#include "game/platform/NativeCallIns.h"
 #include "game/platform/RecordingHost.h"
 #include "game/platform/umeng/MobClickCpp.h"
 #include "game/platform/umeng/RecordingSink.h"
@@ -25,7 +26,8 @@
 namespace gametest {
 
 inline std::string makeTempDir(const char* prefix) {
-    std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
     char* made = mkdtemp(pattern.data());
     return made ? std::string(made) + "/" : std::string();
 }
@@ -45,8 +47,12 @@ protected:
     void TearDown() override {
         // A hand-over still pending owns a scene: let it go before the engine does.
         if (ANDROIDPlayMovie* front = ANDROIDPlayMovie::sharePlayer()) front->moviePlayEnd();
+        // Scenes go first (a loading layer waits for its worker, which reads files).
+        eng::Director::destroyInstance();
         Host::setCurrent(nullptr);
-        umeng::MobClickCpp::setSink(&analytics);
+        NativeCallIns::resetClosedApp();
+        // The recorder dies with the fixture: nothing may report into it afterwards.
+        umeng::MobClickCpp::setSink(nullptr);
         eng::AudioEngine::end();
         eng::UserDefault::destroyInstance();
         eng::FileUtils::destroyInstance();

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <jni.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -62,8 +64,9 @@ private:
     static void loadLibraryThroughAppLoader() {
         JNIEnv* env = g_env;
         jclass fileClass = env->FindClass("java/io/File");
-        jobject dir = env->NewObject(fileClass, env->GetMethodID(fileClass, "<init>", "(Ljava/lang/String;)V"),
-                                     env->NewStringUTF(TUPPO_JNI_CLASSES "/"));
+        jobject dir =
+            env->NewObject(fileClass, env->GetMethodID(fileClass, "<init>", "(Ljava/lang/String;)V"),
+                           env->NewStringUTF(TUPPO_JNI_CLASSES "/"));
         jobject uri = env->CallObjectMethod(dir, env->GetMethodID(fileClass, "toURI", "()Ljava/net/URI;"));
         ASSERT_FALSE(env->ExceptionCheck());
         jclass uriClass = env->FindClass("java/net/URI");
@@ -74,11 +77,13 @@ private:
         jclass loaderClass = env->FindClass("java/net/URLClassLoader");
         jobject loader =
             env->NewObject(loaderClass, env->GetMethodID(loaderClass, "<init>", "([Ljava/net/URL;)V"), urls);
-        jmethodID loadClass = env->GetMethodID(loaderClass, "loadClass", "(Ljava/lang/String;)Ljava/lang/Class;");
+        jmethodID loadClass =
+            env->GetMethodID(loaderClass, "loadClass", "(Ljava/lang/String;)Ljava/lang/Class;");
         auto nativeLoader = static_cast<jclass>(
             env->CallObjectMethod(loader, loadClass, env->NewStringUTF("com.varnelo.tuppo.NativeLoader")));
         ASSERT_FALSE(env->ExceptionCheck()) << "stand-in classes not found in " TUPPO_JNI_CLASSES;
-        env->CallStaticVoidMethod(nativeLoader, env->GetStaticMethodID(nativeLoader, "load", "(Ljava/lang/String;)V"),
+        env->CallStaticVoidMethod(nativeLoader,
+                                  env->GetStaticMethodID(nativeLoader, "load", "(Ljava/lang/String;)V"),
                                   env->NewStringUTF(TUPPO_JNI_LIBRARY));
         if (env->ExceptionCheck()) env->ExceptionDescribe();
         ASSERT_FALSE(env->ExceptionCheck()) << "System.load failed for " TUPPO_JNI_LIBRARY;
@@ -96,6 +101,45 @@ struct LogCapture {
             if (line.find(text) != std::string::npos) return true;
         return false;
     }
+};
+
+// -Xcheck:jni reports misuse (a call with an exception pending, a wrong
+// reference) as warnings on the process's standard output; a test that
+// captures it can fail on them.
+class JniWarningCapture {
+public:
+    JniWarningCapture() {
+        std::fflush(stdout);
+        _path = (std::filesystem::temp_directory_path() / "tuppo-jni-out-XXXXXX").string();
+        _fd = mkstemp(_path.data());
+        _saved = dup(1);
+        if (_fd >= 0) dup2(_fd, 1);
+    }
+    ~JniWarningCapture() { restore(); }
+
+    // Everything the JVM printed since the capture began.
+    std::string finish() {
+        restore();
+        std::ifstream in(_path);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::remove(_path.c_str());
+        return text.str();
+    }
+
+private:
+    void restore() {
+        if (_saved < 0) return;
+        std::fflush(stdout);
+        dup2(_saved, 1);
+        close(_saved);
+        _saved = -1;
+        if (_fd >= 0) close(_fd);
+        _fd = -1;
+    }
+    std::string _path;
+    int _fd = -1;
+    int _saved = -1;
 };
 
 class JvmBridgeTest : public ::testing::Test {
@@ -152,13 +196,14 @@ protected:
     static std::u16string lastStringUnits() {
         JNIEnv* env = eng::JniHelper::getEnv();
         jclass cls = activity();
-        auto text = static_cast<jstring>(
-            env->CallStaticObjectMethod(cls, env->GetStaticMethodID(cls, "lastString", "()Ljava/lang/String;")));
+        auto text = static_cast<jstring>(env->CallStaticObjectMethod(
+            cls, env->GetStaticMethodID(cls, "lastString", "()Ljava/lang/String;")));
         EXPECT_FALSE(env->ExceptionCheck());
         std::u16string units;
         if (text) {
             const jchar* chars = env->GetStringChars(text, nullptr);
-            units.assign(reinterpret_cast<const char16_t*>(chars), static_cast<std::size_t>(env->GetStringLength(text)));
+            units.assign(reinterpret_cast<const char16_t*>(chars),
+                         static_cast<std::size_t>(env->GetStringLength(text)));
             env->ReleaseStringChars(text, chars);
             env->DeleteLocalRef(text);
         }
@@ -169,7 +214,8 @@ protected:
     static void setNetwork(bool ok) {
         JNIEnv* env = eng::JniHelper::getEnv();
         jclass cls = activity();
-        env->SetStaticBooleanField(cls, env->GetStaticFieldID(cls, "networkOk", "Z"), ok ? JNI_TRUE : JNI_FALSE);
+        env->SetStaticBooleanField(cls, env->GetStaticFieldID(cls, "networkOk", "Z"),
+                                   ok ? JNI_TRUE : JNI_FALSE);
         env->DeleteLocalRef(cls);
     }
 
@@ -201,18 +247,31 @@ TEST_F(JvmBridgeTest, ClassesAreFoundThroughTheLoaderCachedAtLoad) {
 }
 
 TEST_F(JvmBridgeTest, EveryHostMessageReachesTheActivityByNameAndSignature) {
+    JniWarningCapture capture;
     ANDROIDPlayMovie::PlayVideo();
     JNItools::callJavaPaseKeyBack();
     JNItools::callJavaToMore();
     JNItools::callJavaStaticVoidMathod("sendMSG_showAD");
     JNItools::callJavaStaticVoidMathod("sendMSG_TakePhoto");
-    JNItools::callJavaStaticStringMathod("sendMSG_DownApp", "{    \"name\":\"Tuppo\",    \"url\":\"https://example.org/t\",    \"icon\":\"icon1.png\"}");
+    JNItools::callJavaStaticStringMathod(
+        "sendMSG_DownApp",
+        "{    \"name\":\"Tuppo\",    \"url\":\"https://example.org/t\",    \"icon\":\"icon1.png\"}");
     JNItools::callJavaStaticStringMathod("sendMSG_OpenURL", "https://example.org/banner");
     VNUmeng::event("parent");
     VNUmeng::beginLogPageView("more");
     VNUmeng::endLogPageView("more");
     setNetwork(true);
     EXPECT_TRUE(JNItools::callJavaStaticGetbool("isNetWorkOk"));
+    // A missing method too: its failed lookup must leave no exception behind.
+    EXPECT_FALSE(JNItools::callJavaStaticGetbool("isNetWorkOkay"));
+    JNItools::callJavaStaticVoidMathod("sendMSG_NoSuchMessage");
+    // And a host class that is not there at all.
+    JniHost absent("com/varnelo/tuppo/NoSuchActivity");
+    bool answer = true;
+    EXPECT_FALSE(absent.callVoid("sendMSG_toMore"));
+    EXPECT_FALSE(absent.callBool("isNetWorkOk", answer));
+    EXPECT_FALSE(g_env->ExceptionCheck());
+    EXPECT_EQ(capture.finish().find("WARNING"), std::string::npos);
 
     EXPECT_THAT(takeCalls(),
                 ElementsAre("sendMSG_PlayVedio()V", "sendMSG_ColoseAPPDialog()V", "sendMSG_toMore()V",
@@ -279,9 +338,11 @@ TEST_F(JvmBridgeTest, CallInsFromAJavaThreadRunOnTheMainThreadAtTheNextStep) {
         photos.push_back("picked " + path);
     });
 
+    JniWarningCapture capture;
     JNIEnv* env = eng::JniHelper::getEnv();
     jclass cls = activity();
-    jmethodID callIns = env->GetStaticMethodID(cls, "callInsFromJavaThread", "(Ljava/lang/String;Z)Ljava/lang/String;");
+    jmethodID callIns =
+        env->GetStaticMethodID(cls, "callInsFromJavaThread", "(Ljava/lang/String;Z)Ljava/lang/String;");
     const std::string userName = "小明🦁";
     jstring name = eng::JniHelper::newStringUTF8(env, userName);
     auto errors = static_cast<jstring>(env->CallStaticObjectMethod(cls, callIns, name, JNI_FALSE));
@@ -320,11 +381,13 @@ TEST_F(JvmBridgeTest, CallInsFromAJavaThreadRunOnTheMainThreadAtTheNextStep) {
     NativeCallIns::setPhotoPickedHandler(nullptr);
     env->DeleteLocalRef(name);
     env->DeleteLocalRef(cls);
+    EXPECT_EQ(capture.finish().find("WARNING"), std::string::npos);
 }
 
 // The Android project must declare what the stand-in declares.
 TEST_F(JvmBridgeTest, AndroidActivityDeclaresEveryHostMessage) {
-    std::ifstream in(std::string(TUPPO_SOURCE_DIR) + "/android/app/src/main/java/com/varnelo/tuppo/TuppoActivity.java");
+    std::ifstream in(std::string(TUPPO_SOURCE_DIR) +
+                     "/android/app/src/main/java/com/varnelo/tuppo/TuppoActivity.java");
     ASSERT_TRUE(in.good());
     std::stringstream source;
     source << in.rdbuf();

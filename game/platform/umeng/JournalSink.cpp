@@ -19,11 +19,21 @@ void appendJsonString(std::string& out, const std::string& text) {
     out.push_back('"');
     for (unsigned char c : text) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (c < 0x20) {
                     char buf[8];
@@ -39,7 +49,8 @@ void appendJsonString(std::string& out, const std::string& text) {
 
 }  // namespace
 
-JournalSink::JournalSink(std::string path, std::size_t maxBytes) : _path(std::move(path)), _maxBytes(maxBytes) {}
+JournalSink::JournalSink(std::string path, std::size_t maxBytes)
+    : _path(std::move(path)), _maxBytes(maxBytes) {}
 
 JournalSink::~JournalSink() {
     writePending(false);
@@ -82,7 +93,9 @@ void JournalSink::record(const AnalyticsEvent& event) {
     if (_pending.size() >= kBufferBytes) writePending(false);
 }
 
-void JournalSink::flush(bool durable) { writePending(durable); }
+void JournalSink::flush(bool durable) {
+    writePending(durable);
+}
 
 bool JournalSink::open() {
     if (_fd >= 0) return true;

@@ -29,7 +29,8 @@ AnalyticsSink* sink() {
     return &journal;
 }
 
-void report(const char* op, const char* name, const char* label = nullptr, int amount = 0, double price = 0.0) {
+void report(const char* op, const char* name, const char* label = nullptr, int amount = 0,
+            double price = 0.0) {
     AnalyticsEvent event;
     event.op = op;
     event.name = name ? name : "";
@@ -58,7 +59,9 @@ void MobClickCpp::startWithAppkey(const char* appKey, const char* channelId) {
     report("start", nullptr, channelId);
 }
 
-void MobClickCpp::setLogEnabled(bool enabled) { state().logEnabled = enabled; }
+void MobClickCpp::setLogEnabled(bool enabled) {
+    state().logEnabled = enabled;
+}
 
 void MobClickCpp::mainloop(float dt) {
     if (dt > 0) state().clock += dt;
@@ -75,24 +78,46 @@ void MobClickCpp::applicationDidEnterBackground() {
     sink()->flush(true);
 }
 
-void MobClickCpp::applicationWillEnterForeground() { report("foreground", nullptr); }
+void MobClickCpp::applicationWillEnterForeground() {
+    report("foreground", nullptr);
+}
 
-void MobClickCpp::setUserLevel(const char* level) { report("setUserLevel", level); }
-void MobClickCpp::startLevel(const char* level) { report("startLevel", level); }
-void MobClickCpp::finishLevel(const char* level) { report("finishLevel", level); }
-void MobClickCpp::failLevel(const char* level) { report("failLevel", level); }
-void MobClickCpp::beginLogPageView(const char* pageName) { report("beginLogPageView", pageName); }
-void MobClickCpp::endLogPageView(const char* pageName) { report("endLogPageView", pageName); }
-void MobClickCpp::event(const char* eventId, const char* label) { report("event", eventId, label); }
-void MobClickCpp::use(const char* item, int amount, double price) { report("use", item, nullptr, amount, price); }
+void MobClickCpp::setUserLevel(const char* level) {
+    report("setUserLevel", level);
+}
+void MobClickCpp::startLevel(const char* level) {
+    report("startLevel", level);
+}
+void MobClickCpp::finishLevel(const char* level) {
+    report("finishLevel", level);
+}
+void MobClickCpp::failLevel(const char* level) {
+    report("failLevel", level);
+}
+void MobClickCpp::beginLogPageView(const char* pageName) {
+    report("beginLogPageView", pageName);
+}
+void MobClickCpp::endLogPageView(const char* pageName) {
+    report("endLogPageView", pageName);
+}
+void MobClickCpp::event(const char* eventId, const char* label) {
+    report("event", eventId, label);
+}
+void MobClickCpp::use(const char* item, int amount, double price) {
+    report("use", item, nullptr, amount, price);
+}
 
-void MobClickCpp::recordHostMessage(const char* name, int type) { report("host", name, nullptr, type); }
+void MobClickCpp::recordHostMessage(const char* name, int type) {
+    report("host", name, nullptr, type);
+}
 
 void MobClickCpp::setSink(AnalyticsSink* newSink) {
     if (state().sink != newSink) sink()->flush(false);
     state().sink = newSink;
 }
 
-bool MobClickCpp::isStarted() { return state().started; }
+bool MobClickCpp::isStarted() {
+    return state().started;
+}
 
 }  // namespace umeng

@@ -17,7 +17,9 @@ void MobClickPump::start() {
     scheduler->scheduleUpdate([](float dt) { MobClickCpp::mainloop(dt); }, this, 0, false);
 }
 
-void MobClickPump::stop() { eng::Director::getInstance()->getScheduler()->unscheduleUpdate(this); }
+void MobClickPump::stop() {
+    eng::Director::getInstance()->getScheduler()->unscheduleUpdate(this);
+}
 
 bool MobClickPump::isScheduled() const {
     return eng::Director::getInstance()->getScheduler()->isUpdateScheduled(this);

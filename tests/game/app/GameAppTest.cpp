@@ -1,9 +1,15 @@
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/GLView.h"
 #include "engine/core/Scene.h"
+#include "engine/render/Image.h"
+#include "engine/render/Texture2D.h"
+#include "engine/render/TextureCache.h"
 #include "game/GameTestEnv.h"
 #include "game/app/GameApp.h"
 #include "game/app/ScoringSystem.h"
@@ -142,8 +148,8 @@ TEST_F(GameAppTest, CheckLevelLimitUsesTheThresholdTable) {
         int score, level;
         bool below;
     };
-    const Case cases[] = {{249, 3, true}, {250, 3, false}, {0, 1, false}, {159, 2, true},
-                          {310, 4, false}, {399, 5, true}, {5000, 5, false}};
+    const Case cases[] = {{249, 3, true},  {250, 3, false}, {0, 1, false},   {159, 2, true},
+                          {310, 4, false}, {399, 5, true},  {5000, 5, false}};
     for (const Case& c : cases) {
         app.totalScore = c.score;
         EXPECT_EQ(app.checkLevelLimit(c.level), c.below) << c.score << " level " << c.level;
@@ -183,25 +189,56 @@ TEST_F(GameAppTest, StartFlyGameReportsTheLevelBeforeTheSceneChanges) {
     EXPECT_THAT(analytics.namesOf("startLevel"), ElementsAre("level4", "level5"));
 }
 
-TEST_F(GameAppTest, NavigationToPagesNotBuiltYetStaysOnThePage) {
+// Each navigation replaces the page, or, while its target is not built yet,
+// logs and keeps the current page.
+TEST_F(GameAppTest, NavigationReplacesThePageOrStaysOnIt) {
+    launch();
+    driver.director()->runWithScene(eng::Scene::create());
+    driver.step();
+    const std::pair<const char*, std::function<void()>> moves[] = {
+        {"gotoCards", [this] { app.gotoCards(); }},   {"toParent", [this] { app.toParent(); }},
+        {"toMoreGame", [this] { app.toMoreGame(); }}, {"toWenhao", [this] { app.toWenhao(); }},
+        {"gotoHome", [this] { app.gotoHome(); }},
+    };
+    for (const auto& [name, move] : moves) {
+        eng::Scene* before = driver.runningScene();
+        driver.clearLog();
+        move();
+        driver.step(2);
+        ASSERT_NE(driver.runningScene(), nullptr) << name;
+        if (driver.runningScene() == before) {
+            EXPECT_TRUE(driver.logContains("not built yet")) << name;
+        }
+    }
+    EXPECT_EQ(analytics.namesOf("event"), std::vector<std::string>{"parent"});
+}
+
+TEST_F(GameAppTest, GotoHomeDropsUnusedTexturesAndShowsANewScene) {
+    // The home screen builds from the generated assets.
+    if (!std::filesystem::exists(std::string(TUPPO_ASSETS_DIR) + "/home/home.plist"))
+        GTEST_SKIP() << "the generated assets are missing";
+    eng::FileUtils::getInstance()->setSearchPaths({TUPPO_ASSETS_DIR});
     launch();
     eng::Scene* page = eng::Scene::create();
     driver.director()->runWithScene(page);
     driver.step();
-    analytics.clear();
-    driver.clearLog();
-
-    app.startFlyGame(1);
-    app.gotoCards();
-    app.toParent();
-    app.toMoreGame();
-    app.toWenhao();
-    driver.step(2);
-    EXPECT_EQ(driver.runningScene(), page);
-    EXPECT_EQ(analytics.namesOf("event"), std::vector<std::string>{"parent"});
-    EXPECT_TRUE(driver.logContains("not built yet"));
+    // One texture only the cache holds, one a node still uses.
+    std::vector<uint8_t> rgba(4 * 4 * 4, 255);
+    eng::TextureCache* cache = eng::TextureCache::getInstance();
+    for (const char* key : {"unused", "used"}) {
+        eng::Image* image = new eng::Image();
+        ASSERT_TRUE(image->initWithRawData(rgba.data(), 4, 4));
+        ASSERT_NE(cache->addImage(image, key), nullptr);
+        image->release();
+    }
+    eng::Texture2D* used = cache->getTextureForKey("used");
+    used->retain();
+    driver.step();  // the pool lets go of what the loads autoreleased
 
     app.gotoHome();
+    EXPECT_EQ(cache->getTextureForKey("unused"), nullptr);
+    EXPECT_EQ(cache->getTextureForKey("used"), used);
+    used->release();
     driver.step(2);
     EXPECT_NE(driver.runningScene(), page);
     EXPECT_NE(driver.runningScene(), nullptr);

@@ -42,8 +42,9 @@ protected:
         for (int tag : {-1, 1, 2})
             for (const std::string& picture : Loading::picturesOf(tag)) pictures.insert(picture);
         for (int i = 1; i <= 8; ++i) pictures.insert("loading/image/L_loading" + std::to_string(i) + ".png");
-        for (const char* p : {"loading/image/L_progress.png", "loading/image/L_progress_bg.png",
-                              "loading/image/logo_left.png", "loading/image/logo_right.png", "home/home_shizi.png"})
+        for (const char* p :
+             {"loading/image/L_progress.png", "loading/image/L_progress_bg.png",
+              "loading/image/logo_left.png", "loading/image/logo_right.png", "home/home_shizi.png"})
             pictures.insert(p);
         for (const std::string& picture : pictures) writePicture(picture);
 
@@ -64,7 +65,8 @@ protected:
         std::vector<uint8_t> rgba(8 * 8 * 4, 200);
         eng::Image* image = new eng::Image();
         ASSERT_TRUE(image->initWithRawData(rgba.data(), 8, 8));
-        ASSERT_TRUE(image->saveToFile(assets + path, path.size() > 4 && path.substr(path.size() - 4) == ".jpg"));
+        ASSERT_TRUE(
+            image->saveToFile(assets + path, path.size() > 4 && path.substr(path.size() - 4) == ".jpg"));
         image->release();
     }
 
@@ -84,7 +86,8 @@ protected:
         root["frames"] = eng::Value(frames);
         root["metadata"] = eng::Value(metadata);
         // Plain writes: the atomic, fsynced ones would make this fixture slow for nothing.
-        ASSERT_TRUE(eng::FileUtils::getInstance()->writeStringToFile(eng::Plist::serialize(root), assets + plist));
+        ASSERT_TRUE(
+            eng::FileUtils::getInstance()->writeStringToFile(eng::Plist::serialize(root), assets + plist));
     }
 
     static Loading* loadingLayerOf(eng::Scene* scene) {
@@ -103,6 +106,42 @@ protected:
         for (const std::string& sheet : Loading::sheetsOf(tag))
             if (eng::SpriteFrameCache::getInstance()->isSpriteFramesWithFileLoaded(sheet)) ++count;
         return count;
+    }
+
+    std::string assets;
+};
+
+// The launch on the generated assets (the home screen builds from them), seen
+// through a tree of links so that a test can take a picture away.
+class LoadingLaunchTest : public gametest::GameTestEnv {
+protected:
+    void SetUp() override {
+        GameTestEnv::SetUp();
+        const fs::path real = TUPPO_ASSETS_DIR;
+        if (!fs::exists(real / "home/home.plist"))
+            GTEST_SKIP() << "the generated assets are missing: " << real;
+        assets = dataDir + "assets/";
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(real)) {
+            if (!entry.is_regular_file()) continue;
+            fs::path link = fs::path(assets) / fs::relative(entry.path(), real);
+            fs::create_directories(link.parent_path());
+            fs::create_symlink(entry.path(), link);
+        }
+        eng::FileUtils::getInstance()->setSearchPaths({assets});
+    }
+
+    static int registeredSheets(int tag) {
+        int count = 0;
+        for (const std::string& sheet : Loading::sheetsOf(tag))
+            if (eng::SpriteFrameCache::getInstance()->isSpriteFramesWithFileLoaded(sheet)) ++count;
+        return count;
+    }
+
+    static Loading* loadingLayerOf(eng::Scene* scene) {
+        if (!scene) return nullptr;
+        for (eng::Node* child : scene->getChildren())
+            if (auto* layer = dynamic_cast<Loading*>(child)) return layer;
+        return nullptr;
     }
 
     // Launches, lets the host end the movie at once and steps until the loading
@@ -125,6 +164,7 @@ protected:
                 imageCountAtEnd = layer->imageCount;
                 labelAtEnd = static_cast<eng::Label*>(layer->getChildByTag(5))->getString();
                 if (layer->loadedCount < layer->imageCount && registeredSheets(-1) > 0) early = true;
+                if (!layer->nextScene) sheetsWhenHomeBuilt = registeredSheets(-1);
                 return false;
             },
             3000);
@@ -139,6 +179,8 @@ protected:
     int arrivedAtLastLoadingFrame = 0;
     int imageCountAtEnd = 0;
     std::string labelAtEnd;
+    // Sheets registered on the last frame before the next scene was built.
+    int sheetsWhenHomeBuilt = -1;
 };
 
 TEST_F(LoadingTest, TargetListsMatchTheirCounts) {
@@ -188,36 +230,39 @@ TEST_F(LoadingTest, LayerBuildsTheAnimationAndHiddenProgress) {
     // The animation sprite sits at the centre and animates for ever.
     bool animated = false;
     for (eng::Node* child : layer->getChildren())
-        if (child->getPosition() == eng::Vec2(960, 540) && child->getNumberOfRunningActions() == 1) animated = true;
+        if (child->getPosition() == eng::Vec2(960, 540) && child->getNumberOfRunningActions() == 1)
+            animated = true;
     EXPECT_TRUE(animated);
 }
 
-TEST_F(LoadingTest, LaunchPreloadsAllPicturesAndSheetsBeforeHome) {
+TEST_F(LoadingLaunchTest, LaunchPreloadsAllPicturesAndSheetsBeforeHome) {
     launchThroughLoading();
     EXPECT_EQ(arrivedAtLastLoadingFrame, 30);
     EXPECT_EQ(imageCountAtEnd, 30);
     EXPECT_EQ(labelAtEnd, "66%");
+    // All 23 sheets were registered by the loading scene before the home scene was built.
+    EXPECT_EQ(sheetsWhenHomeBuilt, 23);
     EXPECT_EQ(registeredSheets(-1), 23);
-    for (const std::string& sheet : Loading::sheetsOf(-1)) EXPECT_TRUE(hasFrame(frameOf(sheet))) << sheet;
     for (const std::string& picture : Loading::picturesOf(-1))
         EXPECT_NE(eng::TextureCache::getInstance()->getTextureForKey(picture), nullptr) << picture;
-    EXPECT_NE(driver.runningScene(), nullptr);
+    ASSERT_NE(driver.runningScene(), nullptr);
     EXPECT_EQ(loadingLayerOf(driver.runningScene()), nullptr);
+    EXPECT_FALSE(driver.runningScene()->getChildren().empty()) << "the home screen did not build";
 }
 
-TEST_F(LoadingTest, MissingPictureStillCountsAndItsSheetIsSkipped) {
-    fs::remove(assets + "home/home.png");
+TEST_F(LoadingLaunchTest, MissingPictureStillCountsAndItsSheetIsSkipped) {
+    fs::remove(assets + "toastlayer/image/toast.png");
     launchThroughLoading();
     EXPECT_EQ(arrivedAtLastLoadingFrame, 30);
-    EXPECT_EQ(registeredSheets(-1), 22);
-    EXPECT_FALSE(eng::SpriteFrameCache::getInstance()->isSpriteFramesWithFileLoaded("home/home.plist"));
-    EXPECT_TRUE(hasFrame(frameOf("toastlayer/image/toast.plist")));
+    EXPECT_EQ(sheetsWhenHomeBuilt, 22);
+    EXPECT_FALSE(
+        eng::SpriteFrameCache::getInstance()->isSpriteFramesWithFileLoaded("toastlayer/image/toast.plist"));
+    EXPECT_TRUE(eng::SpriteFrameCache::getInstance()->isSpriteFramesWithFileLoaded("home/home.plist"));
 }
 
-TEST_F(LoadingTest, TargetZeroGoesHomeAtOnceWithNothingPreloaded) {
+TEST_F(LoadingLaunchTest, TargetZeroGoesHomeAtOnceWithNothingPreloaded) {
     eng::Scene* loading = Loading::createScene(0, 0, 0);
     driver.director()->runWithScene(loading);
-    std::size_t texturesBefore = eng::TextureCache::getInstance()->getCachedTextureCount();
     int frames = 0;
     while (driver.runningScene() == loading || driver.runningScene() == nullptr) {
         driver.step();
@@ -225,9 +270,13 @@ TEST_F(LoadingTest, TargetZeroGoesHomeAtOnceWithNothingPreloaded) {
     }
     // Entered on the first step, replace after 0.01 s on the next, applied on the one after.
     EXPECT_LE(frames, 3);
+    // Nothing of the preloading list was asked for (the home screen loads its own sheets).
     EXPECT_EQ(eng::TextureCache::getInstance()->getPendingAsyncCount(), 0u);
-    EXPECT_EQ(eng::TextureCache::getInstance()->getCachedTextureCount(), texturesBefore);
-    EXPECT_EQ(registeredSheets(-1), 0);
+    for (const char* picture : {"memorycard/image/c_bg.jpg", "forparents/image/t_words.png",
+                                "memorycardachieve/image/c_bg_01.png", "public/pic/p_s3_0003.png"})
+        EXPECT_EQ(eng::TextureCache::getInstance()->getTextureForKey(picture), nullptr) << picture;
+    EXPECT_FALSE(
+        eng::SpriteFrameCache::getInstance()->isSpriteFramesWithFileLoaded("memorycard/image/c_s1_01.plist"));
 }
 
 TEST_F(LoadingTest, ProgressLabelShowsTheTruncatedShareOfArrivals) {

@@ -46,7 +46,9 @@ TEST_F(ScoringSystemTest, EverySaveWritesItsKeyAndFlushes) {
         {"guidedbullet", [] { ScoringSystem::saveTotalGuidedBullet(3); },
          [](eng::UserDefault* s) { return s->getIntegerForKey("guidedbullet") == 3; }},
         {"language", [] { ScoringSystem::saveLanguage(0); },
-         [](eng::UserDefault* s) { return s->hasKey("language") && s->getIntegerForKey("language", 9) == 0; }},
+         [](eng::UserDefault* s) {
+             return s->hasKey("language") && s->getIntegerForKey("language", 9) == 0;
+         }},
         {"musicOption", [] { ScoringSystem::savemusicOption(true); },
          [](eng::UserDefault* s) { return s->getBoolForKey("musicOption"); }},
         {"total_level", [] { ScoringSystem::saveUserLevel(4); },

@@ -31,7 +31,8 @@ TEST_F(HostBridgeTest, OutgoingMessagesCarryTheirNamesAndSignatures) {
     JNItools::callJavaStaticVoidMathod("sendMSG_TakePhoto");
     ANDROIDPlayMovie::PlayVideo();
     JNItools::callJavaStaticStringMathod("sendMSG_OpenURL", "https://example.org/a?b=\"c\"");
-    JNItools::callJavaStaticStringMathod("sendMSG_DownApp", "{    \"name\":\"鱼\",    \"url\":\"u\",    \"icon\":\"i\"}");
+    JNItools::callJavaStaticStringMathod("sendMSG_DownApp",
+                                         "{    \"name\":\"鱼\",    \"url\":\"u\",    \"icon\":\"i\"}");
     VNUmeng::event("parent");
     VNUmeng::beginLogPageView("more");
     VNUmeng::endLogPageView("more");
@@ -39,14 +40,15 @@ TEST_F(HostBridgeTest, OutgoingMessagesCarryTheirNamesAndSignatures) {
     std::vector<std::string> seen;
     for (const RecordingHost::Call& call : host.calls())
         seen.push_back(call.name + call.signature + call.text + ":" + std::to_string(call.value));
-    EXPECT_THAT(seen, ElementsAre("sendMSG_ColoseAPPDialog()V:0", "sendMSG_toMore()V:0", "sendMSG_showAD()V:0",
-                                  "sendMSG_TakePhoto()V:0", "sendMSG_PlayVedio()V:0",
-                                  "sendMSG_OpenURL(Ljava/lang/String;)Vhttps://example.org/a?b=\"c\":0",
-                                  "sendMSG_DownApp(Ljava/lang/String;)V{    \"name\":\"鱼\",    \"url\":\"u\",    "
-                                  "\"icon\":\"i\"}:0",
-                                  "sendMSG_UmengAnalytics(Ljava/lang/String;I)Vparent:0",
-                                  "sendMSG_UmengAnalytics(Ljava/lang/String;I)Vmore:1",
-                                  "sendMSG_UmengAnalytics(Ljava/lang/String;I)Vmore:2"));
+    EXPECT_THAT(seen,
+                ElementsAre("sendMSG_ColoseAPPDialog()V:0", "sendMSG_toMore()V:0", "sendMSG_showAD()V:0",
+                            "sendMSG_TakePhoto()V:0", "sendMSG_PlayVedio()V:0",
+                            "sendMSG_OpenURL(Ljava/lang/String;)Vhttps://example.org/a?b=\"c\":0",
+                            "sendMSG_DownApp(Ljava/lang/String;)V{    \"name\":\"鱼\",    \"url\":\"u\",    "
+                            "\"icon\":\"i\"}:0",
+                            "sendMSG_UmengAnalytics(Ljava/lang/String;I)Vparent:0",
+                            "sendMSG_UmengAnalytics(Ljava/lang/String;I)Vmore:1",
+                            "sendMSG_UmengAnalytics(Ljava/lang/String;I)Vmore:2"));
 }
 
 TEST_F(HostBridgeTest, NetworkQueryAnswersTrueFalseOrMissing) {
