@@ -81,7 +81,12 @@ bool DesktopHost::callVoid(const char* name) {
     } else if (message == "sendMSG_ColoseAPPDialog") {
         askToQuit();
     } else if (message == "sendMSG_toMore") {
-        openAddress(_options.moreAppsUrl, "the maker's apps");
+        // "game:more" shows the game's own more-apps page (desktop runs against the stand-in server).
+        if (_options.moreAppsUrl == "game:more" && GameApp::getInstance()) {
+            GameApp::getInstance()->toMoreGame();
+        } else {
+            openAddress(_options.moreAppsUrl, "the maker's apps");
+        }
     } else if (message == "sendMSG_showAD") {
         openAddress(_options.videoUrl, "the video page");
     } else if (message == "sendMSG_TakePhoto") {
