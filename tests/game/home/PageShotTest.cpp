@@ -1,0 +1,100 @@
+// The home screen, the price dialog, the result layer with its notice and the
+// word album drawn with headless GL at 1920 x 1080, saved as home-<name>.png
+// in the build directory for a look, and checked to be full pictures.
+
+#include <set>
+#include <string>
+
+#include "HomeFixture.h"
+#include "engine/platform/HeadlessGLView.h"
+#include "engine/render/Image.h"
+#include "engine/render/ScreenCapture.h"
+#include "game/flygame/Achieve1.h"
+#include "game/flygame/WinLayer.h"
+
+namespace {
+
+class PageShotTest : public hometest::HomeTest {
+protected:
+    void SetUp() override {
+        view = eng::HeadlessGLView::create(1920, 1080);
+        if (!view) GTEST_SKIP() << "headless GL (EGL on Mesa) is not available";
+        view->setDesignResolutionSize(1920, 1080, eng::ResolutionPolicy::EXACT_FIT);
+        eng::Director::getInstance()->setOpenGLView(view);
+        HomeTest::SetUp();
+    }
+
+    // Saves the screen and checks it is colourful (and opaque, unless the page
+    // leaves gaps to the clear colour); returns the pixel at `probe`.
+    uint32_t shoot(const std::string& name, const eng::Vec2& probe = eng::Vec2(960, 540),
+                   bool opaque = true) {
+        eng::Image* shot = eng::ScreenCapture::captureScreen(eng::Rect(0, 0, 1920, 1080));
+        EXPECT_NE(shot, nullptr);
+        if (!shot) return 0;
+        EXPECT_TRUE(shot->saveToFile(std::string(TUPPO_BINARY_DIR) + "/home-" + name + ".png"));
+        const uint8_t* px = shot->getData();
+        const int w = shot->getWidth(), h = shot->getHeight();
+        int transparent = 0;
+        std::set<uint32_t> colours;
+        for (int y = 0; y < h; y += 4) {
+            for (int x = 0; x < w; x += 4) {
+                const uint8_t* p = px + (static_cast<std::size_t>(y) * w + x) * 4;
+                if (p[3] < 250) ++transparent;
+                colours.insert((uint32_t(p[0] >> 3) << 10) | (uint32_t(p[1] >> 3) << 5) |
+                               uint32_t(p[2] >> 3));
+            }
+        }
+        if (opaque) {
+            EXPECT_EQ(transparent, 0) << name;
+        }
+        EXPECT_GT(colours.size(), 100u) << name;
+        // Image rows run top-down.
+        const int x = static_cast<int>(probe.x), y = h - 1 - static_cast<int>(probe.y);
+        const uint8_t* p = px + (static_cast<std::size_t>(y) * w + x) * 4;
+        const uint32_t rgb = (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+        return rgb;
+    }
+
+    eng::HeadlessGLView* view = nullptr;
+};
+
+TEST_F(PageShotTest, HomeAndItsPriceDialog) {
+    ScoringSystem::saveLevelStar(1, 2);
+    app.totalScore = 30;
+    HomeLayer* home = goHome();
+    ASSERT_NE(home, nullptr);
+    driver.stepSeconds(1);
+    const uint32_t open = shoot("screen", eng::Vec2(100, 540));
+    home->toWenhao();
+    driver.stepSeconds(1);
+    const uint32_t dimmed = shoot("price-dialog", eng::Vec2(100, 540));
+    EXPECT_LT(dimmed & 0xff, open & 0xff) << "the dialog dims the home";
+}
+
+TEST_F(PageShotTest, ResultWithStarsAndTheLevelOpenedNotice) {
+    app.totalScore = 200;
+    ASSERT_NE(startLevel(1), nullptr);
+    driver.stepSeconds(3);
+    WinLayer* result = WinLayer::create();
+    ASSERT_NE(result, nullptr);
+    result->showButtleAndScore(2);
+    driver.runningScene()->addChild(result, 2, 100);
+    driver.stepSeconds(3.4);
+    shoot("result-notice");
+    driver.stepSeconds(4);
+    shoot("result");
+}
+
+TEST_F(PageShotTest, AlbumWithMetAndUnmetWords) {
+    for (int n : {0, 3, 4, 8}) store()->setBoolForKey("round11" + std::to_string(n), true);
+    ASSERT_NE(startLevel(2), nullptr);
+    layer->tryGotoChengjiu();
+    driver.step();
+    auto* album = childOfScene<Achieve1>();
+    ASSERT_NE(album, nullptr);
+    driver.stepSeconds(0.5);
+    // Between the pages the album shows the clear colour.
+    shoot("album", eng::Vec2(960, 540), false);
+}
+
+}  // namespace
