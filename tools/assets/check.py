@@ -331,7 +331,7 @@ def chinese_texts(c):
             texts += [e.get("word", "") for e in arr if isinstance(e, dict)]
     try:
         with open(c.path("more/image/appinfodata.json"), encoding="utf-8") as f:
-            texts += [a.get("name", "") for a in json.load(f).get("apps", [])]
+            texts += [a.get("name", "") for a in json.load(f).get("appinfos", [])]
     except (OSError, ValueError):
         pass
     lit = re.compile(r'u8?"((?:[^"\\]|\\.)*)"|"((?:[^"\\]|\\.)*)"')
@@ -360,7 +360,7 @@ def check_font(c):
 def check_more(c):
     try:
         with open(c.path("more/image/appinfodata.json"), encoding="utf-8") as f:
-            apps = json.load(f).get("apps")
+            apps = json.load(f).get("appinfos")
     except (OSError, ValueError) as e:
         c.fail(f"appinfodata.json: {e}")
         return
@@ -368,6 +368,81 @@ def check_more(c):
     for a in apps or []:
         c.ok(all(isinstance(a.get(k), str) and a[k] for k in ("name", "url", "icon")) and os.path.isfile(c.path(a["icon"])),
              f"appinfodata.json: bad entry {a}")
+
+
+# Pictures the scenery tiles side by side (strip pairs), with the scale they are shown at.
+TILED_STRIPS = {"flygame/s1/pic/g1_bg.png": 1.5, "flygame/s1/pic/g1_xiaoshan2.png": 1, "flygame/s1/pic/g1_shanqiu.png": 1,
+                "flygame/s1/pic/g1_shanqiu2.png": 1, "flygame/s2/pic/g2_bg1.png": 1, "flygame/s2/pic/g2_bg2.png": 1,
+                "flygame/s3/pic/g3_tiankong.png": 1, "flygame/s3/pic/g3_cao_2.png": 1, "flygame/s3/pic/g3_cao_1.png": 1,
+                "flygame/s4/pic/g4_yuanshu.png": 1, "flygame/s4/pic/g4_shu.png": 1, "flygame/s4/pic/g4_lu.png": 1,
+                "flygame/s4/pic/g4_cao.png": 1, "flygame/s5/pic/g5_shan1.png": 1, "flygame/s5/pic/g5_shan2.png": 1,
+                "flygame/s5/pic/g5_hengyun.png": 1}
+SCREEN_W, SCREEN_H = 1920, 1080
+
+
+def rgba(c, rel):
+    import numpy as np
+    from PIL import Image
+    try:
+        with Image.open(c.path(rel)) as im:
+            return np.asarray(im.convert("RGBA")).astype(float)
+    except OSError:
+        c.fail(f"{rel}: does not load as a picture")
+        return None
+
+
+def check_strips(c):
+    """A tiled strip spans the screen and its right edge continues into its left edge: the jump
+    across the seam is no bigger than the picture's own jumps between neighbouring columns."""
+    import numpy as np
+    for rel, scale in sorted(TILED_STRIPS.items()):
+        a = rgba(c, rel)
+        if a is None:
+            continue
+        c.ok(a.shape[1] * scale >= SCREEN_W, f"{rel}: {a.shape[1]} px x {scale} does not span the screen width")
+        inner = np.abs(np.diff(a, axis=1)).max(axis=2).mean(axis=0).max()
+        seam = np.abs(a[:, -1] - a[:, 0]).max(axis=1).mean()
+        c.ok(seam <= 2 * inner + 1.0, f"{rel}: shows a seam where two copies meet ({seam:.1f} against {inner:.1f} inside)")
+
+
+def check_hud(c):
+    """The HUD places its pictures at fixed offsets; these sizes decide whether they fit."""
+    import numpy as np
+
+    def size(rel):
+        return image_size(c.path(rel)) if os.path.isfile(c.path(rel)) else None
+
+    star, slot, home = size("public/ui/p_ui_star.png"), size("public/ui/p_ui_star_bg.png"), size("public/ui/p_ui_button_home.png")
+    waves = max([(c.plist(f"flygame/flygamelevel{k}.plist") or {}).get("wave", 0) for k in range(1, 6)] + [1])
+    if star and slot and home:
+        c.ok(slot == star, f"p_ui_star_bg.png is {slot}, not the size of p_ui_star.png {star}")
+        step = 1.6 * star[0]
+        row_x = SCREEN_W / 2 - 290
+        first = row_x - step * waves * 0.5 - max(star[0], slot[0]) / 2
+        last = row_x + step * (waves - 1 - waves * 0.5) + max(star[0], slot[0]) / 2
+        c.ok(first >= 12 + home[0], f"p_ui_star.png: {waves} star slots start at x {first:.0f}, under the home button")
+        c.ok(last <= SCREEN_W - 815, f"p_ui_star.png: {waves} star slots end at x {last:.0f}, under the coin board")
+    guided = size("public/ui/p_ui_guidedbullet.png")
+    if guided:
+        x = SCREEN_W - 120
+        c.ok(x + guided[0] <= SCREEN_W, f"p_ui_guidedbullet.png: {guided[0]} px at scale 2 runs off the right edge")
+        try:
+            from fontTools.ttLib import TTFont
+            font = TTFont(c.path("fonts/fangzhengchuyuan.ttf"))
+            digit = font["hmtx"][font.getBestCmap()[ord("0")]][0] / font["head"].unitsPerEm * 40
+        except Exception:  # noqa: BLE001 - the font check reports a broken font
+            digit = 24
+        end = x + 0.8 * guided[0] + 2 * digit  # the count starts at ten
+        c.ok(end <= SCREEN_W, f"p_ui_guidedbullet.png: the guided count beside it ends at x {end:.0f}, off screen")
+    # The shells' streak maps u across the stroke and v along the trail: soft across the width,
+    # the same along the height, or the trail fades at its ends as well as with age.
+    a = rgba(c, "flygame/tail.png") if os.path.isfile(c.path("flygame/tail.png")) else None
+    if a is not None:
+        alpha = a[..., 3]
+        w = alpha.shape[1]
+        c.ok(np.abs(alpha - alpha[alpha.shape[0] // 2]).max() <= 8, "flygame/tail.png: changes along its height")
+        c.ok(alpha[:, w // 2].min() >= 200 and alpha[:, [0, w - 1]].max() <= 60,
+             "flygame/tail.png: not opaque in the middle and soft at both sides")
 
 
 def check_budgets(c):
@@ -398,6 +473,8 @@ def main():
     check_speech(c)
     check_font(c)
     check_more(c)
+    check_strips(c)
+    check_hud(c)
     tex, size = check_budgets(c)
     for f in c.failures:
         print("FAIL:", f)

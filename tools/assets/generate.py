@@ -392,16 +392,87 @@ def job_toast():
 def strip(w, h, color, top_amp, periods, base=0.35, dark=None, extra=""):
     """A horizontally seamless band: a wavy top edge (whole periods across the width) over a fill."""
     pts = []
-    for i in range(0, 97):
+    # A little past both sides: the outline then runs on across the edges instead of ending in
+    # a cap, so side-by-side copies join without a notch.
+    for i in range(-2, 99):
         x = w * i / 96
         y = h * base + top_amp * sum(math.sin(2 * math.pi * p * x / w + k) / (k + 1) for k, p in enumerate(periods))
         pts.append(f"{x:.1f},{y:.1f}")
-    d = "M0," + str(h) + " L" + " L".join(pts) + f" L{w},{h} Z"
+    d = f"M{-w / 48:.1f},{h} L" + " L".join(pts) + f" L{w + w / 48:.1f},{h} Z"
     g = art.grad("s", art.lighten(color, 0.15), dark or art.lighten(color, -0.2))
     # Only the top edge gets an outline: the strips are tiled side by side, so the sides must not.
     top = "M" + " L".join(pts)
     return art.render(w, h, f'<defs>{g}</defs><path d="{d}" fill="url(#s)"/>'
                       f'<path d="{top}" fill="none" stroke="{art.lighten(color, -0.35)}" stroke-width="5"/>' + extra)
+
+
+def mound(w, h, color, top):
+    """A free-standing hill: a rounded hump from the bottom corners, its crest `top` of the height
+    down from the top edge, outlined all round."""
+    sw = 5
+    y0 = h * top + sw
+    d = (f"M{sw},{h} C{w * 0.12:.1f},{y0 + (h - y0) * 0.1:.1f} {w * 0.3:.1f},{y0:.1f} {w * 0.5:.1f},{y0:.1f} "
+         f"C{w * 0.7:.1f},{y0:.1f} {w * 0.88:.1f},{y0 + (h - y0) * 0.1:.1f} {w - sw},{h} Z")
+    g = art.grad("m", art.lighten(color, 0.2), art.lighten(color, -0.15))
+    return art.render(w, h, f'<defs>{g}</defs><path d="{d}" fill="url(#m)" stroke="{art.lighten(color, -0.35)}" '
+                            f'stroke-width="{sw}" stroke-linejoin="round"/>')
+
+
+# Trees of the forest strip, SVG pixels of the 1920 x 700 picture: (x, kind, crown top). The
+# strip's decorations sit on them: the bird on the crown at x 829, the tree hole and the
+# caterpillar on the big trunk at x 1200.
+FOREST_TREES = [(110, "pine", 170), (450, "round", 250), (829, "round", 222), (1200, "oak", 12), (1560, "pine", 150),
+                (1830, "round", 270)]
+
+
+def forest_trees(w=1920, h=740):
+    """Taller than the 700 px the tree layout is drawn for: the extra ground at the bottom reaches
+    under the dips of the road's top edge."""
+    I = art.INK
+    dy = h - 700
+    ground = 610
+
+    def tree(x, kind, top):
+        if kind == "pine":
+            trunk = f'<rect x="{x - 22}" y="{top + 200}" width="44" height="{ground - top - 180}" fill="#7f5539" stroke="{I}" stroke-width="5"/>'
+            tiers = "".join(f'<path d="M{x},{top + i * 95} L{x + 95 + i * 30},{top + 150 + i * 95} L{x - 95 - i * 30},{top + 150 + i * 95} Z" '
+                            f'fill="{art.lighten("#2d6a4f", 0.1 * i)}" stroke="{I}" stroke-width="5" stroke-linejoin="round"/>' for i in range(3))
+            return trunk + tiers
+        if kind == "round":
+            r = 125
+            return (f'<rect x="{x - 26}" y="{top + r}" width="52" height="{ground - top - r + 20}" fill="#7f5539" stroke="{I}" stroke-width="5"/>'
+                    f'<circle cx="{x}" cy="{top + r}" r="{r}" fill="#52b788" stroke="{I}" stroke-width="5"/>'
+                    f'<circle cx="{x - 40}" cy="{top + r - 40}" r="{r * 0.35:.0f}" fill="#74c69d"/>')
+        # the old oak: a wide trunk under a broad crown
+        lobes = ((x, top + 115, 115), (x - 140, top + 175, 95), (x + 140, top + 175, 95))
+        crown = "".join(f'<circle cx="{cx}" cy="{cy}" r="{r}" fill="#40916c" stroke="{I}" stroke-width="5"/>' for cx, cy, r in lobes)
+        crown += "".join(f'<circle cx="{cx}" cy="{cy}" r="{r - 5}" fill="#40916c"/>' for cx, cy, r in lobes)
+        trunk = (f'<path d="M{x - 95},{ground + 20} C{x - 80},{ground - 80} {x - 85},{top + 260} {x - 80},{top + 160} '
+                 f'L{x + 80},{top + 160} C{x + 85},{top + 260} {x + 80},{ground - 80} {x + 95},{ground + 20} Z" '
+                 f'fill="#8b5e34" stroke="{I}" stroke-width="6" stroke-linejoin="round"/>'
+                 + "".join(f'<path d="M{x + dx},{top + 300} q{6 * (1 if dx < 0 else -1)},120 0,{ground - top - 360}" stroke="#6f4518" '
+                           f'stroke-width="5" fill="none"/>' for dx in (-45, 40)))
+        return trunk + crown
+
+    # Drawn at x - w, x and x + w: a tree that crosses an edge continues on the other side, so
+    # the two copies of the strip meet without a seam.
+    body = "".join(tree(x + k * w, kind, top) for k in (-1, 0, 1) for x, kind, top in FOREST_TREES)
+    body += f'<rect y="{ground}" width="{w}" height="{h - ground}" fill="#74a57f"/>'
+    body += f'<rect y="{ground}" width="{w}" height="8" fill="#588157"/>'
+    return art.render(w, h, f'<g transform="translate(0,{dy})">{body}</g>')
+
+
+def rainbow(w, h):
+    """An arch standing on the hills: seven bands, straight legs down to the bottom edge."""
+    cols = ["#ef476f", "#ff9f1c", "#ffd23f", "#06d6a0", "#118ab2", "#3a86ff", "#9b5de5"]
+    band = 14
+    cx = w / 2
+    r0 = w / 2 - band / 2 - 2
+    cy = r0 + band / 2 + 2
+    arcs = "".join(f'<path d="M{cx - r:.1f},{h} V{cy:.1f} A{r:.1f},{r:.1f} 0 0 1 {cx + r:.1f},{cy:.1f} V{h}" '
+                   f'fill="none" stroke="{c}" stroke-width="{band + 0.8}"/>'
+                   for i, c in enumerate(cols) for r in [r0 - i * band])
+    return art.render(w, h, f'<g opacity="0.9">{arcs}</g>')
 
 
 def sky(w, h, top, bottom, extra=""):
@@ -449,6 +520,97 @@ def particle_dot(size, color="#ffffff", star=False):
     return art.render(size, size, f'<defs><radialGradient id="d"><stop offset="0" stop-color="{color}" stop-opacity="1"/>'
                                   f'<stop offset="1" stop-color="{color}" stop-opacity="0"/></radialGradient></defs>'
                                   f'<circle cx="{size / 2}" cy="{size / 2}" r="{size / 2}" fill="url(#d)"/>')
+
+
+def streak_strip(w, h):
+    """The shells' motion streak runs u across the stroke and v along the trail, so the texture is
+    soft across its width and the same all along its height: the trail fades only with age."""
+    x = (np.arange(w) + 0.5) / w * 2 - 1
+    alpha = np.clip(1.0 - np.abs(x), 0, 1) ** 1.6
+    row = np.round(alpha * 255).astype(np.uint8)
+    arr = np.zeros((h, w, 4), np.uint8)
+    arr[..., :3] = 255
+    arr[..., 3] = row[None, :]
+    return Image.fromarray(arr, "RGBA")
+
+
+STAR_SLOT = 60  # width and height of the HUD star and its empty slot
+
+
+def star_socket(size):
+    """An empty star slot: a sunken star the size of the HUD star that fills it."""
+    c, r = size / 2, size * 0.44
+    pts = art._star_points(c, size * 0.54, r, r * 0.48)
+    return (f'<polygon points="{pts}" fill="#3d2410" opacity="0.45" stroke="{art.INK}" stroke-width="{r / 7:.1f}" '
+            f'stroke-linejoin="round"/>'
+            f'<polygon points="{art._star_points(c, size * 0.54 + 1.5, r * 0.8, r * 0.38)}" fill="none" stroke="#fff6e0" '
+            f'stroke-width="1.5" opacity="0.6" stroke-linejoin="round"/>')
+
+
+# The language switch hangs from the top edge: its pieces sit at fixed offsets from the switch node
+# (dial face centre (-2, -81), pointer pivot (0, -6), labels at (-56, -59) and (58, -57), the
+# highlight pivoting about (0, 0)). Every picture below draws its part so that it lands where the
+# others expect it, in y-up node offsets converted to each picture's own pixels.
+DIAL_CENTRE = (-2.0, -81.0)
+DIAL_R = 104.0
+DIAL_SPOT = (58.0, -57.0)  # the English label; the highlight turned by 90 degrees lands on the Chinese one
+POINTER_PIVOT, POINTER_ANCHOR = (0.0, -6.0), (0.28, 0.69)
+FG_CENTRE = (0.0, -63.0)
+
+
+def language_switch():
+    I = art.INK
+    face = 2 * DIAL_R + 12
+
+    def bg1():
+        c = face / 2
+        return art.render(int(face), int(face),
+                          f'<defs><radialGradient id="lf" cx="0.5" cy="0.4" r="0.6"><stop offset="0" stop-color="#e3f4ff"/>'
+                          f'<stop offset="1" stop-color="{art.SKY}"/></radialGradient></defs>'
+                          f'<circle cx="{c}" cy="{c + 3}" r="{DIAL_R + 2}" fill="{I}" opacity="0.3"/>'
+                          f'<circle cx="{c}" cy="{c}" r="{DIAL_R}" fill="url(#lf)"/>'
+                          f'<line x1="{c}" y1="{c - DIAL_R + 8}" x2="{c}" y2="{c + DIAL_R - 8}" stroke="#fff" stroke-width="4" '
+                          f'stroke-dasharray="6 10" opacity="0.7"/>')
+
+    def bg2():
+        # Anchor (0, 1): the picture's top-left corner is the pivot, so the spot sits at the
+        # label's offset measured downwards from that corner.
+        sx, sy = DIAL_SPOT[0], -DIAL_SPOT[1]
+        return art.render(100, 100, f'<defs><radialGradient id="ls"><stop offset="0.55" stop-color="{art.YELLOW}"/>'
+                                    f'<stop offset="1" stop-color="{art.YELLOW}" stop-opacity="0"/></radialGradient></defs>'
+                                    f'<circle cx="{sx}" cy="{sy}" r="38" fill="url(#ls)"/>'
+                                    f'<circle cx="{sx}" cy="{sy}" r="28" fill="none" stroke="{art.ORANGE}" stroke-width="4"/>')
+
+    def fg():
+        # Centred above the face: the rim's centre lies 2 px left of and 18 px below its own.
+        w, h = 232, 268
+        cx, cy = w / 2 + DIAL_CENTRE[0] - FG_CENTRE[0], h / 2 - (DIAL_CENTRE[1] - FG_CENTRE[1])
+        return art.render(w, h, f'<circle cx="{cx}" cy="{cy}" r="{DIAL_R}" fill="none" stroke="{art.ORANGE}" stroke-width="10"/>'
+                                f'<circle cx="{cx}" cy="{cy}" r="{DIAL_R + 5}" fill="none" stroke="{I}" stroke-width="5"/>'
+                                f'<circle cx="{cx}" cy="{cy}" r="{DIAL_R - 5}" fill="none" stroke="{I}" stroke-width="3"/>'
+                                f'<path d="M{cx - DIAL_R * 0.72:.1f},{cy + DIAL_R * 0.45:.1f} A{DIAL_R - 14},{DIAL_R - 14} 0 0 0 '
+                                f'{cx + DIAL_R * 0.72:.1f},{cy + DIAL_R * 0.45:.1f}" fill="none" stroke="#fff" stroke-width="5" '
+                                f'stroke-linecap="round" opacity="0.45"/>')
+
+    def ptr():
+        # Pivot at the anchor point; at 0 degrees the needle points at the English label, a
+        # quarter turn clockwise points it at the Chinese one.
+        w = h = 100
+        px, py = POINTER_ANCHOR[0] * w, (1 - POINTER_ANCHOR[1]) * h
+        dx, dy = DIAL_SPOT[0] - POINTER_PIVOT[0], -(DIAL_SPOT[1] - POINTER_PIVOT[1])
+        n = math.hypot(dx, dy)
+        ux, uy = dx / n, dy / n
+        length = 44
+        tx, ty = px + ux * length, py + uy * length
+        nx, ny = -uy, ux
+        needle = (f"M{px + nx * 9:.1f},{py + ny * 9:.1f} L{tx:.1f},{ty:.1f} L{px - nx * 9:.1f},{py - ny * 9:.1f} Z")
+        return art.render(w, h, f'<path d="{needle}" fill="{art.RED}" stroke="{I}" stroke-width="4" stroke-linejoin="round"/>'
+                                f'<circle cx="{px:.1f}" cy="{py:.1f}" r="13" fill="{art.YELLOW}" stroke="{I}" stroke-width="4"/>'
+                                f'<circle cx="{px - 3:.1f}" cy="{py - 3:.1f}" r="4" fill="#fff" opacity="0.8"/>')
+
+    return {"bg1": bg1, "bg2": bg2, "fg": fg, "ptr": ptr,
+            "chinese": lambda: art.render(64, 60, art.text(32, 31, "中", 42, "#fff", I, 6)),
+            "english": lambda: art.render(72, 60, art.text(36, 31, "EN", 34, "#fff", I, 6))}
 
 
 def lion(kind, k):
@@ -528,7 +690,7 @@ def single_pictures():
     P["flygame/ship.png"] = lambda: round_btn(110, C.CREAM, "")
     P["flygame/ship_paoguan.png"] = lambda: art.render(120, 40, '<rect x="0" y="10" width="120" height="20" fill="#888"/>')
     P["flygame/shippos.png"] = lambda: art.render(80, 80, f'<circle cx="40" cy="40" r="32" fill="{C.YELLOW}" opacity="0.5" stroke="{I}" stroke-width="4"/>')
-    P["flygame/tail.png"] = lambda: particle_dot(32, "#fff1a8")
+    P["flygame/tail.png"] = lambda: streak_strip(32, 16)
     P["flygame/xing2.png"] = lambda: particle_dot(48, "#ffffff", star=True)
     P["flygame/xing4.png"] = lambda: particle_dot(40, "#ffe066", star=True)
     P["flygame/xingxing.png"] = lambda: particle_dot(32, "#ffffff", star=True)
@@ -560,7 +722,7 @@ def single_pictures():
         P[f"flygame/gui/w_word_{k}.png"] = lambda t=t: art.render(560, 150, art.text(280, 75, t, 110, C.YELLOW, I, 12))
     # scenery, level 1 (sea floor)
     P["flygame/s1/pic/g1_bg.png"] = lambda: sky(1280, 720, "#48cae4", "#023e8a", "".join(
-        f'<path d="M{x},0 L{x + 60},0 L{x - 120},720 L{x - 220},720 Z" fill="#fff" opacity="0.06"/>' for x in range(100, 1400, 260)))
+        f'<path d="M{x},0 L{x + 60},0 L{x - 120},720 L{x - 220},720 Z" fill="#fff" opacity="0.06"/>' for x in range(100 - 1280, 1280 + 256, 256)))
     P["flygame/s1/pic/g1_xiaoshan2.png"] = lambda: strip(1920, 320, "#0077b6", 40, (2, 3, 5))
     P["flygame/s1/pic/g1_shanqiu.png"] = lambda: strip(1920, 200, "#e9c46a", 26, (3, 4), base=0.4)
     P["flygame/s1/pic/g1_shanqiu2.png"] = lambda: strip(1920, 130, "#f4a261", 16, (4, 6), base=0.35)
@@ -571,16 +733,20 @@ def single_pictures():
     P["flygame/s1/pic/g1_shitou.png"] = lambda: emo("1faa8", 150)
     P["flygame/s1/pic/g1_xia.png"] = lambda: emo("1f990", 120)
     P["flygame/s1/pic/g1_xiaoyu.png"] = lambda: emo("1f41f", 120, sx=-1)
-    P["flygame/s1/pic/g1_xiaoshan.png"] = lambda: strip(640, 260, "#2a9d8f", 30, (1,), base=0.45)
-    P["flygame/s1/pic/g1_xiaoshan_covers.png"] = lambda: strip(640, 140, "#264653", 14, (2,), base=0.45)
+    # loose decorations, not tiled: closed mounds rather than bands with cut sides
+    P["flygame/s1/pic/g1_xiaoshan.png"] = lambda: mound(640, 260, "#2a9d8f", 0.5)
+    P["flygame/s1/pic/g1_xiaoshan_covers.png"] = lambda: mound(640, 140, "#e9c46a", 0.4)
     bubbles = lambda w, h: art.render(w, h, "".join(f'<g transform="translate({x},{y})">{art.bubble(r * 2)}</g>' for x, y, r in ((w * 0.3, h * 0.7, w * 0.22), (w * 0.5, h * 0.35, w * 0.16), (w * 0.2, h * 0.08, w * 0.1))))
     P["flygame/s1/pic/g1_xiaoyu_qipao.png"] = lambda: bubbles(80, 160)
     P["flygame/s1/pic/g1_qipao.png"] = lambda: bubbles(110, 220)
     P["flygame/s1/pic/s1_pao.png"] = None  # made with the pop sheet
     # level 2 (beach)
     P["flygame/s2/pic/g2_bg1.png"] = lambda: sky(1920, 1080, "#8ecae6", "#d8f3ff",
-                                               '<rect y="600" width="1920" height="480" fill="#219ebc"/>'
-                                               + "".join(f'<path d="M{x},640 q40,-24 80,0" stroke="#fff" stroke-width="6" fill="none" opacity="0.6"/>' for x in range(0, 1920, 160)))
+                                               f'<defs>{art.grad("sea", "#48cae4", "#0077b6")}</defs>'
+                                               '<rect y="250" width="1920" height="830" fill="url(#sea)"/>'
+                                               '<rect y="250" width="1920" height="6" fill="#fff" opacity="0.5"/>'
+                                               + "".join(f'<path d="M{(x + (y // 40) * 60) % 1920 + k * 1920},{y} q40,-20 80,0" stroke="#fff" stroke-width="5" fill="none" opacity="0.55"/>'
+                                                         for x in range(0, 1920, 240) for y in (300, 350) for k in (-1, 0)))
     P["flygame/s2/pic/g2_bg2.png"] = lambda: strip(1920, 732, "#f6d186", 22, (2, 5), base=0.06, dark="#e9b96e")
     P["flygame/s2/pic/g2_beike.png"] = lambda: drawn_pic("shell", 140)
     P["flygame/s2/pic/g2_beike2.png"] = lambda: emo("1f41a", 120)
@@ -597,9 +763,9 @@ def single_pictures():
     # level 3 (grassland)
     P["flygame/s3/pic/g3_tiankong.png"] = lambda: sky(1920, 1080, "#4cc9f0", "#caf0f8", f'<circle cx="1650" cy="180" r="90" fill="{C.YELLOW}"/>'
                                                     + "".join(f'<g transform="translate({x},{y}) scale(6)">{art.emoji_inner("2601")}</g>' for x, y in ((200, 60), (820, 120), (1300, 40))))
-    P["flygame/s3/pic/g3_cao_2.png"] = lambda: strip(1920, 380, "#95d5b2", 30, (3, 5), base=0.3)
+    P["flygame/s3/pic/g3_cao_2.png"] = lambda: strip(1920, 380, "#95d5b2", 22, (6, 9), base=0.5)
     P["flygame/s3/pic/g3_caodi.png"] = lambda: strip(1920, 826, "#74c69d", 12, (2,), base=0.04, dark="#40916c")
-    P["flygame/s3/pic/g3_cao_1.png"] = lambda: strip(1920, 212, "#2d6a4f", 26, (12, 20), base=0.35)
+    P["flygame/s3/pic/g3_cao_1.png"] = lambda: strip(1920, 212, "#2d6a4f", 20, (12, 20), base=0.58)
     P["flygame/s3/pic/g3_banma.png"] = lambda: emo("1f993", 220)
     P["flygame/s3/pic/g3_baozi.png"] = lambda: emo("1f406", 240)
     P["flygame/s3/pic/g3_daxiang.png"] = lambda: emo("1f418", 280)
@@ -609,9 +775,7 @@ def single_pictures():
     # level 4 (forest)
     P["flygame/s4/pic/g4_bg.png"] = lambda: sky(1920, 1080, "#a8dadc", "#f1faee")
     P["flygame/s4/pic/g4_yuanshu.png"] = lambda: strip(1920, 600, "#52796f", 60, (4, 7), base=0.35)
-    P["flygame/s4/pic/g4_shu.png"] = lambda: art.render(1920, 700, "".join(
-        f'<g transform="translate({x},{y}) scale({s})">{art.emoji_inner(c)}</g>'
-        for x, y, s, c in ((-40, 260, 12, "1f332"), (300, 180, 14, "1f333"), (700, 260, 12, "1f332"), (1000, 200, 13.5, "1f333"), (1400, 240, 12.5, "1f332"), (1700, 230, 12, "1f333"))))
+    P["flygame/s4/pic/g4_shu.png"] = lambda: forest_trees()
     P["flygame/s4/pic/g4_lu.png"] = lambda: strip(1920, 300, "#bc6c25", 10, (2,), base=0.25, dark="#99582a",
                                                    extra="".join(f'<rect x="{x}" y="170" width="90" height="14" rx="7" fill="#dda15e"/>' for x in range(40, 1920, 240)))
     P["flygame/s4/pic/g4_cao.png"] = lambda: strip(1920, 148, "#386641", 22, (16, 24), base=0.4)
@@ -626,17 +790,14 @@ def single_pictures():
     P["flygame/s5/pic/g5_shan1.png"] = lambda: strip(1920, 430, "#8e9aaf", 90, (3, 5), base=0.35)
     P["flygame/s5/pic/g5_shan2.png"] = lambda: strip(1920, 234, "#95d5b2", 30, (4, 6), base=0.3)
     P["flygame/s5/pic/g5_hengyun.png"] = lambda: strip(1920, 104, "#ffffff", 14, (10, 16), base=0.4, dark="#e8f4ff")
-    P["flygame/s5/pic/g5_caihong.png"] = lambda: emo("1f308", 420)
+    P["flygame/s5/pic/g5_caihong.png"] = lambda: rainbow(420, 230)
     P["flygame/s5/pic/g5_shu.png"] = lambda: emo("1f333", 200)
     P["flygame/s5/pic/g5_si.png"] = lambda: emo("1f3e1", 180)
     P["flygame/s5/pic/g5_yun1.png"] = lambda: emo("2601", 200)
     P["flygame/s5/pic/s5_buttle01.png"] = lambda: shell(SHELL_COLOURS[5], 1)
     # parents' page
-    P["forparents/image/t_aboutus.png"] = lambda: art.render(900, 600, art.panel(900, 600, C.CREAM, r=60, gid="a")
-                                                            + art.text(450, 120, "关于我们", 64, C.ORANGE)
-                                                            + art.text(450, 260, "陪孩子一起学英语单词", 44, I, "#fff", 3)
-                                                            + art.text(450, 340, "五个场景 · 五十个单词", 44, I, "#fff", 3)
-                                                            + art.text(450, 420, "中英文发音 · 拼图 · 涂色", 44, I, "#fff", 3))
+    # the title sits in the page's top bar (p_kuang, 123 high)
+    P["forparents/image/t_aboutus.png"] = lambda: art.render(520, 110, art.text(260, 55, "关于我们", 80, C.YELLOW, I, 10))
     P["forparents/image/t_wordbg.png"] = lambda: art.render(1500, 860, art.panel(1500, 860, "#fff3c4", r=70, gid="w"))
     P["forparents/image/t_words.png"] = lambda: words_board()
     for k in range(1, 12):
@@ -686,15 +847,18 @@ def single_pictures():
     P["more/image/more_title_bar.png"] = lambda: art.render(1920, 130, art.panel(1920, 130, C.SKY, r=40, gid="b"))
     P["moreapp/more_board.png"] = lambda: art.render(300, 340, art.panel(300, 340, C.CREAM, r=50, gid="mb") + art.text(150, 290, "更多", 44, C.ORANGE))
     P["moreapp/more_icon_default.png"] = lambda: art.render(160, 160, art.panel(160, 160, C.YELLOW, r=36, gid="md") + art.text(80, 80, "?", 90))
-    P["plugins/ads/ads_ggw_default.png"] = lambda: labelled(960, 150, C.SKY, "一起来学单词吧", 64)
-    P["plugins/ads/ads_loading.png"] = lambda: labelled(960, 150, "#cccccc", "加载中……", 64)
+    # banners are 448 x 224; the loader spins at a banner's centre
+    P["plugins/ads/ads_ggw_default.png"] = lambda: labelled(448, 224, C.SKY, "一起来学单词吧", 48)
+    P["plugins/ads/ads_loading.png"] = lambda: art.render(72, 72, f'<circle cx="36" cy="36" r="26" fill="none" stroke="#ffffff" stroke-width="10" stroke-linecap="round" stroke-dasharray="120 44"/>'
+                                                              f'<circle cx="36" cy="36" r="26" fill="none" stroke="{I}" stroke-width="4" stroke-dasharray="120 44"/>')
     # public
     P["public/pic/msdk_share_friend.png"] = lambda: labelled(300, 120, C.GREEN, "分享给朋友", 44)
     P["public/pic/p_exit1.png"] = lambda: labelled(300, 120, C.RED, "退出", 52)
     P["public/pic/p_exit2.png"] = lambda: labelled(300, 120, C.lighten(C.RED, -0.25), "退出", 52)
     P["public/pic/p_jiangpai.png"] = lambda: art.render(140, 200, f'<path d="M40,0 L70,80 L100,0" stroke="{C.RED}" stroke-width="22" fill="none"/>'
                                                                   f'<circle cx="70" cy="130" r="58" fill="#f4a300" stroke="{I}" stroke-width="8"/>' + art.star_shape(70, 132, 38))
-    P["public/pic/p_kuang.png"] = lambda: art.render(300, 300, f'<rect x="8" y="8" width="284" height="284" rx="40" fill="none" stroke="{C.ORANGE}" stroke-width="14"/>')
+    # the parents' page top bar: its height (123) makes the text start right under it
+    P["public/pic/p_kuang.png"] = lambda: art.render(1920, 123, art.panel(1920, 123, C.SKY, r=30, gid="k"))
     P["public/pic/p_progress.png"] = lambda: art.render(600, 44, f'<rect x="4" y="4" width="592" height="36" rx="18" fill="{C.ORANGE}"/>')
     P["public/pic/p_progress_bg.png"] = lambda: art.render(600, 44, f'<rect x="2" y="2" width="596" height="40" rx="20" fill="#fff" stroke="{I}" stroke-width="4"/>')
     P["public/pic/p_star1.png"] = lambda: art.render(100, 100, art.star_shape(50, 53, 44))
@@ -705,17 +869,20 @@ def single_pictures():
     P["public/ui/p_ui_back1.png"] = lambda: art.render(130, 130, art.arrow(130, C.ORANGE, "left"))
     P["public/ui/p_ui_board.png"] = lambda: art.render(1920, 124, art.panel(1920, 124, C.ORANGE, r=30, gid="ub"))
     P["public/ui/p_ui_button_home.png"] = lambda: round_btn(130, C.ORANGE, art.house_glyph(130))
-    P["public/ui/p_ui_guidedbullet.png"] = lambda: round_btn(140, C.PURPLE, glyph_emoji("1f680", 140))
-    P["public/ui/p_ui_language_bg1.png"] = lambda: art.render(240, 100, art.panel(240, 100, C.SKY, r=50, gid="l1"))
-    P["public/ui/p_ui_language_bg2.png"] = lambda: art.render(240, 100, art.panel(240, 100, C.PINK, r=50, gid="l2"))
-    P["public/ui/p_ui_language_chinese.png"] = lambda: art.render(100, 80, art.text(50, 40, "中", 60))
-    P["public/ui/p_ui_language_english.png"] = lambda: art.render(100, 80, art.text(50, 40, "EN", 52))
-    P["public/ui/p_ui_language_fg.png"] = lambda: art.render(240, 100, f'<rect x="4" y="4" width="232" height="92" rx="46" fill="none" stroke="{I}" stroke-width="6"/>')
-    P["public/ui/p_ui_language_ptr.png"] = lambda: art.render(90, 90, f'<circle cx="45" cy="45" r="38" fill="#fff" stroke="{I}" stroke-width="6"/>')
+    # The HUD shows this at scale 2 at 120 px from the right edge, its count 0.8 x width to the
+    # right of its centre: 88 px keeps both on screen.
+    P["public/ui/p_ui_guidedbullet.png"] = lambda: round_btn(88, C.PURPLE, glyph_emoji("1f680", 88, 0.6))
+    for name, fn in language_switch().items():
+        P[f"public/ui/p_ui_language_{name}.png"] = fn
     P["public/ui/p_ui_mycoin.png"] = lambda: art.render(300, 100, art.panel(300, 100, "#6b3f1d", r=45, stroke="#3d2410", gid="mc") + art.coin_shape(50, 48, 34))
-    P["public/ui/p_ui_reward.png"] = lambda: art.render(160, 160, art.coin_shape(80, 80, 70))
-    P["public/ui/p_ui_star.png"] = lambda: art.render(80, 80, art.star_shape(40, 43, 34))
-    P["public/ui/p_ui_star_bg.png"] = lambda: art.render(300, 100, art.panel(300, 100, "#6b3f1d", r=45, stroke="#3d2410", gid="sb") + art.star_shape(50, 50, 32))
+    # Hung by its top centre (anchor (0.5, 1)) and rocked: a medal on a ribbon swings like one.
+    P["public/ui/p_ui_reward.png"] = lambda: art.render(140, 200, f'<path d="M46,0 L94,0 L84,96 L56,96 Z" fill="{C.RED}" stroke="{I}" stroke-width="5" stroke-linejoin="round"/>'
+                                                                f'<path d="M70,0 L70,92" stroke="#fff" stroke-width="6" opacity="0.6"/>'
+                                                                f'<circle cx="70" cy="138" r="56" fill="#f4a300" stroke="{I}" stroke-width="6"/>'
+                                                                f'<circle cx="70" cy="138" r="44" fill="{C.YELLOW}"/>' + art.star_shape(70, 141, 34, "#fff3b0"))
+    # Ten slots 1.6 star widths apart must fit between the home button and the coin board.
+    P["public/ui/p_ui_star.png"] = lambda: art.render(STAR_SLOT, STAR_SLOT, art.star_shape(STAR_SLOT / 2, STAR_SLOT * 0.54, STAR_SLOT * 0.44))
+    P["public/ui/p_ui_star_bg.png"] = lambda: art.render(STAR_SLOT, STAR_SLOT, star_socket(STAR_SLOT))
     # particle textures that no page names directly
     P["loading/image/L_particle_run.png"] = lambda: particle_dot(32, "#fff3b0")
     P["memorycard/image/c_jinbiparticle.png"] = lambda: art.render(48, 48, art.coin_shape(24, 24, 20))
@@ -795,7 +962,7 @@ def job_particles():
         "flygame/xing4.plist": particle("xing4.png", maxParticles=40, duration=0.2, speed=260, particleLifespan=0.7, startParticleSize=34),
         "flygame/xingxing.plist": particle("xingxing.png", maxParticles=30, duration=-1, speed=20, particleLifespan=0.5, startParticleSize=22,
                                            finishParticleSize=4, startColorBlue=0.6),
-        "flygame/yuleichoose.plist": particle("xingxing.png", maxParticles=40, duration=-1, emitterType=1, maxRadius=80, minRadius=60,
+        "flygame/yuleichoose.plist": particle("xingxing.png", maxParticles=40, duration=-1, emitterType=1, maxRadius=96, minRadius=82,
                                               rotatePerSecond=180, particleLifespan=1.0, startParticleSize=24, startColorGreen=0.8, startColorBlue=0.3),
         "loading/image/L_particle_run.plist": particle("L_particle_run.png", maxParticles=30, duration=-1, angle=180, angleVariance=20, speed=80,
                                                        particleLifespan=1.0, startParticleSize=24, blendFuncDestination=771),
@@ -940,7 +1107,7 @@ def job_data():
     files = {}
     apps = [{"name": n, "url": f"https://example.org/tuppo/{slug}", "icon": f"more/image/icon{i}.png"}
             for i, (n, slug) in enumerate(MORE_APPS, 1)]
-    files["more/image/appinfodata.json"] = json.dumps({"apps": apps}, ensure_ascii=False, indent=2, sort_keys=True).encode("utf-8") + b"\n"
+    files["more/image/appinfodata.json"] = json.dumps({"appinfos": apps}, ensure_ascii=False, indent=2, sort_keys=True).encode("utf-8") + b"\n"
     from fontTools.ttLib import TTCollection
     coll = TTCollection(FONT_SRC)
     font = coll.fonts[0]

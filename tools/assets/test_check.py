@@ -58,6 +58,43 @@ def clockwise(d):
     poly.reverse()
 
 
+def picture(rel, draw):
+    """Replaces a picture with one drawn by draw(numpy RGBA array of the old size) or a new array."""
+    def apply(root):
+        import numpy as np
+        from PIL import Image
+        p = os.path.join(root, rel)
+        with Image.open(p) as im:
+            a = np.asarray(im.convert("RGBA")).copy()
+        Image.fromarray(draw(a).astype(np.uint8), "RGBA").save(p)
+    return apply
+
+
+def round_dot(a):
+    import numpy as np
+    h, w = a.shape[:2]
+    yy, xx = np.mgrid[0:h, 0:w]
+    r = np.hypot((xx - w / 2 + 0.5) / (w / 2), (yy - h / 2 + 0.5) / (h / 2))
+    a[..., :3] = 255
+    a[..., 3] = np.clip(1 - r, 0, 1) * 255
+    return a
+
+
+def cut_edge(a):
+    """A tree crown centred on the right edge that does not continue on the left."""
+    import numpy as np
+    h, w = a.shape[:2]
+    yy, xx = np.mgrid[0:h, 0:w]
+    inside = np.hypot(xx - (w - 1), yy - h / 2) < 200
+    a[inside] = (40, 90, 40, 255)
+    return a
+
+
+def blank(w, h):
+    import numpy as np
+    return lambda _a: np.full((h, w, 4), 200)
+
+
 # (name, breakage, text expected in a failure line)
 CASES = [
     ("missing catalogue file", remove("flygame/gui/w_bg.png"), "flygame/gui/w_bg.png"),
@@ -76,7 +113,12 @@ CASES = [
     ("unparsable plist", write("flygame/xing2.plist", b"<plist><dict><key>"), "xing2.plist"),
     ("particle texture missing", remove("flygame/xingxing.png"), "xingxing"),
     ("font without CJK", lambda root: latin_only_font(os.path.join(root, "fonts/fangzhengchuyuan.ttf")), "font lacks"),
-    ("too few more-apps entries", write("more/image/appinfodata.json", b'{"apps": []}'), "appinfodata"),
+    ("too few more-apps entries", write("more/image/appinfodata.json", b'{"appinfos": []}'), "appinfodata"),
+    ("star slot not the star's size", picture("public/ui/p_ui_star_bg.png", blank(300, 100)), "p_ui_star_bg.png"),
+    ("stars too wide for the row", picture("public/ui/p_ui_star.png", blank(80, 80)), "star slots"),
+    ("guided-shell button too big", picture("public/ui/p_ui_guidedbullet.png", blank(140, 140)), "p_ui_guidedbullet.png"),
+    ("streak texture is a dot", picture("flygame/tail.png", round_dot), "tail.png"),
+    ("strip with a seam", picture("flygame/s4/pic/g4_shu.png", cut_edge), "g4_shu.png"),
 ]
 
 
@@ -90,6 +132,8 @@ def run(root):
     check.check_sounds(c)
     check.check_font(c)
     check.check_more(c)
+    check.check_strips(c)
+    check.check_hud(c)
     return c.failures
 
 
