@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/BenchGame.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
@@ -48,20 +49,8 @@ struct Play {
 
 // The engine with the asset folder, silent audio and a scratch settings store.
 void setUpEngine(GLView* view) {
-    static const std::string data = [] {
-        std::string dir = (std::filesystem::temp_directory_path() / "tuppo-flybench/").string();
-        std::filesystem::create_directories(dir);
-        return dir;
-    }();
-    setLogEcho(false);
-    FileUtils::getInstance()->setSearchPaths({std::string(TUPPO_ASSETS_DIR) + "/"});
-    FileUtils::getInstance()->setWritablePath(data);
-    UserDefault::setStorePath(data + "settings.xml");
-    AudioEngine::setDefaultBackend(AudioEngine::BackendKind::Silent);
-    Director* director = Director::getInstance();
-    director->setOpenGLView(view);
-    view->setDesignResolutionSize(1920, 1080, ResolutionPolicy::EXACT_FIT);
-    director->setAnimationInterval(1.0 / 60.0);
+    benchgame::setUpEngine("tuppo-flybench/", view);
+    Director::getInstance()->setAnimationInterval(1.0 / 60.0);
 }
 
 // Plays `level` into its first shooting phase.
@@ -147,6 +136,12 @@ void keepBusy(Play& play, long frame) {
     if (frame % 60 == 0) layer->tryAddScore(9, Vec2(700, 500));  // five coins a second
 }
 
+// One frame of the busiest moment: topped up, then stepped.
+void busyFrame(Play& play, long& frame) {
+    keepBusy(play, frame++);
+    Director::getInstance()->step();
+}
+
 void BM_BusiestWaveFrame(benchmark::State& state) {
     Play play = startPlay(static_cast<int>(state.range(0)), NullGLView::create(1920, 1080));
     if (!play.layer) {
@@ -155,14 +150,8 @@ void BM_BusiestWaveFrame(benchmark::State& state) {
         return;
     }
     long frame = 0;
-    for (int i = 0; i < 120; ++i) {
-        keepBusy(play, frame++);
-        Director::getInstance()->step();
-    }
-    for (auto _ : state) {
-        keepBusy(play, frame++);
-        Director::getInstance()->step();
-    }
+    for (int i = 0; i < 120; ++i) busyFrame(play, frame);
+    for (auto _ : state) busyFrame(play, frame);
     state.counters["nodes"] = static_cast<double>(play.layer->getChildrenCount());
     state.counters["shells"] = countChildren(play.layer, false) + countChildren(play.layer, true);
     endPlay(play);
@@ -184,14 +173,8 @@ void BM_BusiestWaveFrameHeadlessGL(benchmark::State& state) {
         return;
     }
     long frame = 0;
-    for (int i = 0; i < 120; ++i) {
-        keepBusy(play, frame++);
-        Director::getInstance()->step();
-    }
-    for (auto _ : state) {
-        keepBusy(play, frame++);
-        Director::getInstance()->step();
-    }
+    for (int i = 0; i < 120; ++i) busyFrame(play, frame);
+    for (auto _ : state) busyFrame(play, frame);
     state.SetItemsProcessed(state.iterations());  // items per second = frames per second
     endPlay(play);
     view->makeCurrent();

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/BenchGame.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
@@ -30,20 +31,8 @@ using namespace eng;
 namespace {
 
 MemoryCard* openPuzzle(int level, int num) {
-    static const std::string data = [] {
-        std::string dir = (std::filesystem::temp_directory_path() / "tuppo-puzzlebench/").string();
-        std::filesystem::create_directories(dir);
-        return dir;
-    }();
-    setLogEcho(false);
-    FileUtils::getInstance()->setSearchPaths({std::string(TUPPO_ASSETS_DIR) + "/"});
-    FileUtils::getInstance()->setWritablePath(data);
-    UserDefault::setStorePath(data + "settings.xml");
-    AudioEngine::setDefaultBackend(AudioEngine::BackendKind::Silent);
+    benchgame::setUpEngine("tuppo-puzzlebench/", NullGLView::create(1920, 1080));
     Director* director = Director::getInstance();
-    GLView* view = NullGLView::create(1920, 1080);
-    director->setOpenGLView(view);
-    view->setDesignResolutionSize(1920, 1080, ResolutionPolicy::EXACT_FIT);
     for (int s = 1; s <= 5; ++s) {
         SpriteFrameCache::getInstance()->addSpriteFramesWithFile("memorycard/image/c_s" + std::to_string(s) +
                                                                  "_01.plist");

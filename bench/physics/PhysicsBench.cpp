@@ -103,21 +103,28 @@ struct Puzzle {
     }
 };
 
-// World step and node sync only (4 sub-steps, 10 iterations each).
-void BM_PuzzleWorstCaseStep(benchmark::State& state) {
+// A fresh Director on the null renderer running a scene with a physics
+// world and the puzzle built on one layer.
+eng::PhysicsWorld* openPuzzle(Puzzle& puzzle, bool autoStep) {
     eng::setLogEcho(false);
     eng::Director::destroyInstance();
     eng::Director* director = eng::Director::getInstance();
     director->setOpenGLView(eng::NullGLView::create(1920, 1080));
     eng::Scene* scene = eng::Scene::create();
     eng::PhysicsWorld* world = eng::PhysicsWorld::attachTo(scene);
-    world->setAutoStep(false);
+    if (!autoStep) world->setAutoStep(false);
     eng::Layer* layer = eng::Layer::create();
     scene->addChild(layer);
     director->runWithScene(scene);
     director->step();
-    Puzzle puzzle;
     puzzle.build(layer, world);
+    return world;
+}
+
+// World step and node sync only (4 sub-steps, 10 iterations each).
+void BM_PuzzleWorstCaseStep(benchmark::State& state) {
+    Puzzle puzzle;
+    eng::PhysicsWorld* world = openPuzzle(puzzle, false);
     for (auto _ : state) {
         puzzle.moveFinger();
         world->step(1.0f / 60.0f);
@@ -130,18 +137,9 @@ BENCHMARK(BM_PuzzleWorstCaseStep)->Unit(benchmark::kMicrosecond);
 
 // The same as a whole frame of the Director (scheduler, step, node sync, pool).
 void BM_PuzzleWorstCaseFrame(benchmark::State& state) {
-    eng::setLogEcho(false);
-    eng::Director::destroyInstance();
-    eng::Director* director = eng::Director::getInstance();
-    director->setOpenGLView(eng::NullGLView::create(1920, 1080));
-    eng::Scene* scene = eng::Scene::create();
-    eng::PhysicsWorld* world = eng::PhysicsWorld::attachTo(scene);
-    eng::Layer* layer = eng::Layer::create();
-    scene->addChild(layer);
-    director->runWithScene(scene);
-    director->step();
     Puzzle puzzle;
-    puzzle.build(layer, world);
+    openPuzzle(puzzle, true);
+    eng::Director* director = eng::Director::getInstance();
     for (auto _ : state) {
         puzzle.moveFinger();
         director->stepWithoutDrawing();

@@ -61,6 +61,18 @@ inline void safeRelease(T*& slot) {
     }
 }
 
+// The end of a two-phase create: the object autoreleased when it initialised,
+// otherwise deleted and null.
+template <class T>
+inline T* finishCreate(T* object, bool initialised) {
+    if (object && initialised) {
+        object->autorelease();
+        return object;
+    }
+    delete object;
+    return nullptr;
+}
+
 }  // namespace eng
 
 // Two-phase construction: allocate, run init(), autorelease; null on failure.

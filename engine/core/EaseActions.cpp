@@ -37,16 +37,6 @@ float elasticIn(float t, float period) {
     t -= 1.0f;
     return -std::pow(2.0f, 10.0f * t) * std::sin((t - s) * 2.0f * kPi / period);
 }
-
-template <class T>
-T* finish(T* action, bool ok) {
-    if (action && ok) {
-        action->autorelease();
-        return action;
-    }
-    delete action;
-    return nullptr;
-}
 }  // namespace
 
 // --- base ---
@@ -94,31 +84,31 @@ bool EaseElastic::initWithAction(ActionInterval* action, float period) {
 
 // --- rate curves ---
 
-#define ENG_DEFINE_RATE_EASE(Name)                              \
-    Name* Name::create(ActionInterval* action, float rate) {    \
+#define ENG_DEFINE_RATE_EASE(Name)                                    \
+    Name* Name::create(ActionInterval* action, float rate) {          \
+        auto* a = new (std::nothrow) Name();                          \
+        return finishCreate(a, a && a->initWithAction(action, rate)); \
+    }                                                                 \
+    Name* Name::clone() const {                                       \
+        return Name::create(_inner->clone(), _rate);                  \
+    }
+
+#define ENG_DEFINE_EASE(Name)                                   \
+    Name* Name::create(ActionInterval* action) {                \
         auto* a = new (std::nothrow) Name();                    \
-        return finish(a, a && a->initWithAction(action, rate)); \
+        return finishCreate(a, a && a->initWithAction(action)); \
     }                                                           \
     Name* Name::clone() const {                                 \
-        return Name::create(_inner->clone(), _rate);            \
+        return Name::create(_inner->clone());                   \
     }
 
-#define ENG_DEFINE_EASE(Name)                             \
-    Name* Name::create(ActionInterval* action) {          \
-        auto* a = new (std::nothrow) Name();              \
-        return finish(a, a && a->initWithAction(action)); \
-    }                                                     \
-    Name* Name::clone() const {                           \
-        return Name::create(_inner->clone());             \
-    }
-
-#define ENG_DEFINE_ELASTIC(Name)                                  \
-    Name* Name::create(ActionInterval* action, float period) {    \
-        auto* a = new (std::nothrow) Name();                      \
-        return finish(a, a && a->initWithAction(action, period)); \
-    }                                                             \
-    Name* Name::clone() const {                                   \
-        return Name::create(_inner->clone(), _period);            \
+#define ENG_DEFINE_ELASTIC(Name)                                        \
+    Name* Name::create(ActionInterval* action, float period) {          \
+        auto* a = new (std::nothrow) Name();                            \
+        return finishCreate(a, a && a->initWithAction(action, period)); \
+    }                                                                   \
+    Name* Name::clone() const {                                         \
+        return Name::create(_inner->clone(), _period);                  \
     }
 
 ENG_DEFINE_RATE_EASE(EaseIn)

@@ -12,16 +12,6 @@ namespace eng {
 namespace {
 constexpr double kTolerance = ActionInterval::kTimeTolerance;
 
-template <class T>
-T* finish(T* action, bool ok) {
-    if (action && ok) {
-        action->autorelease();
-        return action;
-    }
-    delete action;
-    return nullptr;
-}
-
 // Cubic Bezier coordinate.
 float bezierAt(float a, float b, float c, float d, float t) {
     float u = 1.0f - t;
@@ -62,7 +52,7 @@ bool MoveBy::initWithDuration(float duration, const Vec2& delta) {
 
 MoveBy* MoveBy::create(float duration, const Vec2& delta) {
     auto* a = new (std::nothrow) MoveBy();
-    return finish(a, a && a->initWithDuration(duration, delta));
+    return finishCreate(a, a && a->initWithDuration(duration, delta));
 }
 
 MoveBy* MoveBy::clone() const {
@@ -85,7 +75,7 @@ MoveTo* MoveTo::create(float duration, const Vec2& position) {
     auto* a = new (std::nothrow) MoveTo();
     bool ok = a && a->initWithDuration(duration, Vec2());
     if (ok) a->_endPosition = position;
-    return finish(a, ok);
+    return finishCreate(a, ok);
 }
 
 MoveTo* MoveTo::clone() const {
@@ -113,7 +103,7 @@ bool JumpBy::initWithDuration(float duration, const Vec2& delta, float height, i
 
 JumpBy* JumpBy::create(float duration, const Vec2& delta, float height, int jumps) {
     auto* a = new (std::nothrow) JumpBy();
-    return finish(a, a && a->initWithDuration(duration, delta, height, jumps));
+    return finishCreate(a, a && a->initWithDuration(duration, delta, height, jumps));
 }
 
 JumpBy* JumpBy::clone() const {
@@ -141,7 +131,7 @@ JumpTo* JumpTo::create(float duration, const Vec2& position, float height, int j
     auto* a = new (std::nothrow) JumpTo();
     bool ok = a && a->initWithDuration(duration, Vec2(), height, jumps);
     if (ok) a->_endPosition = position;
-    return finish(a, ok);
+    return finishCreate(a, ok);
 }
 
 JumpTo* JumpTo::clone() const {
@@ -163,7 +153,7 @@ bool BezierBy::initWithDuration(float duration, const BezierConfig& config) {
 
 BezierBy* BezierBy::create(float duration, const BezierConfig& config) {
     auto* a = new (std::nothrow) BezierBy();
-    return finish(a, a && a->initWithDuration(duration, config));
+    return finishCreate(a, a && a->initWithDuration(duration, config));
 }
 
 BezierBy* BezierBy::clone() const {
@@ -186,7 +176,7 @@ BezierTo* BezierTo::create(float duration, const BezierConfig& config) {
     auto* a = new (std::nothrow) BezierTo();
     bool ok = a && a->initWithDuration(duration, config);
     if (ok) a->_toConfig = config;
-    return finish(a, ok);
+    return finishCreate(a, ok);
 }
 
 BezierTo* BezierTo::clone() const {
@@ -207,7 +197,7 @@ RotateTo* RotateTo::create(float duration, float degrees) {
     auto* a = new (std::nothrow) RotateTo();
     bool ok = a && a->initWithDuration(duration);
     if (ok) a->_destination = degrees;
-    return finish(a, ok);
+    return finishCreate(a, ok);
 }
 
 RotateTo* RotateTo::clone() const {
@@ -230,7 +220,7 @@ RotateBy* RotateBy::create(float duration, float deltaDegrees) {
     auto* a = new (std::nothrow) RotateBy();
     bool ok = a && a->initWithDuration(duration);
     if (ok) a->_delta = deltaDegrees;
-    return finish(a, ok);
+    return finishCreate(a, ok);
 }
 
 RotateBy* RotateBy::clone() const {
@@ -262,7 +252,7 @@ ScaleTo* ScaleTo::create(float duration, float scaleX, float scaleY) {
         a->_endX = scaleX;
         a->_endY = scaleY;
     }
-    return finish(a, ok);
+    return finishCreate(a, ok);
 }
 
 ScaleTo* ScaleTo::clone() const {
@@ -292,7 +282,7 @@ ScaleBy* ScaleBy::create(float duration, float scaleX, float scaleY) {
         a->_endX = scaleX;
         a->_endY = scaleY;
     }
-    return finish(a, ok);
+    return finishCreate(a, ok);
 }
 
 ScaleBy* ScaleBy::clone() const {
@@ -316,7 +306,7 @@ FadeTo* FadeTo::create(float duration, uint8_t opacity) {
     auto* a = new (std::nothrow) FadeTo();
     bool ok = a && a->initWithDuration(duration);
     if (ok) a->_to = opacity;
-    return finish(a, ok);
+    return finishCreate(a, ok);
 }
 
 FadeTo* FadeTo::clone() const {
@@ -336,7 +326,7 @@ FadeIn* FadeIn::create(float duration) {
     auto* a = new (std::nothrow) FadeIn();
     bool ok = a && a->initWithDuration(duration);
     if (ok) a->_to = 255;
-    return finish(a, ok);
+    return finishCreate(a, ok);
 }
 
 FadeIn* FadeIn::clone() const {
@@ -350,7 +340,7 @@ FadeOut* FadeOut::create(float duration) {
     auto* a = new (std::nothrow) FadeOut();
     bool ok = a && a->initWithDuration(duration);
     if (ok) a->_to = 0;
-    return finish(a, ok);
+    return finishCreate(a, ok);
 }
 
 FadeOut* FadeOut::clone() const {
@@ -370,7 +360,7 @@ TintTo* TintTo::create(float duration, const Color3B& color) {
     auto* a = new (std::nothrow) TintTo();
     bool ok = a && a->initWithDuration(duration);
     if (ok) a->_to = color;
-    return finish(a, ok);
+    return finishCreate(a, ok);
 }
 
 TintTo* TintTo::clone() const {
@@ -396,7 +386,7 @@ TintBy* TintBy::create(float duration, int16_t deltaRed, int16_t deltaGreen, int
         a->_dg = deltaGreen;
         a->_db = deltaBlue;
     }
-    return finish(a, ok);
+    return finishCreate(a, ok);
 }
 
 TintBy* TintBy::clone() const {
@@ -423,7 +413,7 @@ void TintBy::update(float t) {
 
 DelayTime* DelayTime::create(float duration) {
     auto* a = new (std::nothrow) DelayTime();
-    return finish(a, a && a->initWithDuration(duration));
+    return finishCreate(a, a && a->initWithDuration(duration));
 }
 
 DelayTime* DelayTime::clone() const {
@@ -446,7 +436,7 @@ Sequence* Sequence::create(const std::vector<FiniteTimeAction*>& input) {
         total += action->getDuration();
     }
     a->ActionInterval::initWithDuration(static_cast<float>(total));
-    return finish(a, true);
+    return finishCreate(a, true);
 }
 
 Sequence::~Sequence() {
@@ -520,7 +510,7 @@ Spawn* Spawn::create(const std::vector<FiniteTimeAction*>& input) {
     }
     a->_finished.assign(a->_actions.size(), false);
     a->ActionInterval::initWithDuration(longest);
-    return finish(a, true);
+    return finishCreate(a, true);
 }
 
 Spawn::~Spawn() {
@@ -590,7 +580,7 @@ Repeat* Repeat::create(FiniteTimeAction* action, unsigned int times) {
     action->retain();
     a->_times = times;
     a->ActionInterval::initWithDuration(action->getDuration() * static_cast<float>(times));
-    return finish(a, true);
+    return finishCreate(a, true);
 }
 
 Repeat::~Repeat() {
@@ -648,7 +638,7 @@ RepeatForever* RepeatForever::create(ActionInterval* action) {
     a->_inner = action;
     action->retain();
     a->ActionInterval::initWithDuration(0.0f);
-    return finish(a, true);
+    return finishCreate(a, true);
 }
 
 RepeatForever::~RepeatForever() {

@@ -91,11 +91,15 @@ void Node::markTransformDirty() {
     _selfFlags |= kNodeFlagTransformDirty;
 }
 
+void Node::markTransformSet() {
+    markTransformDirty();
+    for (auto& entry : _components) entry.second->onOwnerTransformSet();
+}
+
 void Node::setPosition(const Vec2& position) {
     if (_position == position) return;
     _position = position;
-    markTransformDirty();
-    for (auto& entry : _components) entry.second->onOwnerTransformSet();
+    markTransformSet();
 }
 
 void Node::setAnchorPoint(const Vec2& anchor) {
@@ -121,8 +125,7 @@ void Node::setContentSize(const Size& size) {
 void Node::setScale(float scale) {
     if (_scaleX == scale && _scaleY == scale) return;
     _scaleX = _scaleY = scale;
-    markTransformDirty();
-    for (auto& entry : _components) entry.second->onOwnerTransformSet();
+    markTransformSet();
 }
 
 void Node::setScale(float sx, float sy) {
@@ -133,22 +136,19 @@ void Node::setScale(float sx, float sy) {
 void Node::setScaleX(float sx) {
     if (_scaleX == sx) return;
     _scaleX = sx;
-    markTransformDirty();
-    for (auto& entry : _components) entry.second->onOwnerTransformSet();
+    markTransformSet();
 }
 
 void Node::setScaleY(float sy) {
     if (_scaleY == sy) return;
     _scaleY = sy;
-    markTransformDirty();
-    for (auto& entry : _components) entry.second->onOwnerTransformSet();
+    markTransformSet();
 }
 
 void Node::setRotation(float degrees) {
     if (_rotation == degrees) return;
     _rotation = degrees;
-    markTransformDirty();
-    for (auto& entry : _components) entry.second->onOwnerTransformSet();
+    markTransformSet();
 }
 
 void Node::setVisible(bool visible) {
@@ -230,6 +230,27 @@ void Node::setCascadeColorEnabled(bool enabled) {
 
 // --- hierarchy ---
 
+namespace {
+
+// Logs why child cannot be added to parent.
+bool canAdopt(const Node* parent, const Node* child) {
+    if (!child) {
+        log("Node::addChild: error, null child");
+        return false;
+    }
+    if (child->getParent()) {
+        log("Node::addChild: error, child already has a parent");
+        return false;
+    }
+    if (child == parent) {
+        log("Node::addChild: error, a node cannot be its own child");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void Node::childrenAlloc() {
     _children.reserve(4);
 }
@@ -243,35 +264,13 @@ void Node::addChild(Node* child, int localZOrder) {
 }
 
 void Node::addChild(Node* child, int localZOrder, int tag) {
-    if (!child) {
-        log("Node::addChild: error, null child");
-        return;
-    }
-    if (child->_parent) {
-        log("Node::addChild: error, child already has a parent");
-        return;
-    }
-    if (child == this) {
-        log("Node::addChild: error, a node cannot be its own child");
-        return;
-    }
+    if (!canAdopt(this, child)) return;
     child->_tag = tag;
     insertChild(child, localZOrder);
 }
 
 void Node::addChild(Node* child, int localZOrder, const std::string& name) {
-    if (!child) {
-        log("Node::addChild: error, null child");
-        return;
-    }
-    if (child->_parent) {
-        log("Node::addChild: error, child already has a parent");
-        return;
-    }
-    if (child == this) {
-        log("Node::addChild: error, a node cannot be its own child");
-        return;
-    }
+    if (!canAdopt(this, child)) return;
     child->_name = name;
     insertChild(child, localZOrder);
 }

@@ -256,6 +256,9 @@ protected:
     void insertChild(Node* child, int z);
     void detachChild(Node* child, std::size_t index, bool cleanup);
     void markTransformDirty();
+    // A caller set position, scale or rotation: dirty, and components that
+    // follow the node hear of it.
+    void markTransformSet();
     void updateCascadeOpacity();
     void updateCascadeColor();
     // True while the services above belong to the live Director (false after destroyInstance).

@@ -13,14 +13,8 @@ SpriteFrame* SpriteFrame::create(const std::string& filename, const Rect& rect) 
 
 SpriteFrame* SpriteFrame::create(const std::string& filename, const Rect& rect, bool rotated,
                                  const Vec2& offset, const Size& originalSize) {
-    auto* f = new (std::nothrow) SpriteFrame();
-    if (!f) return nullptr;
-    f->_textureFilename = filename;
-    f->_rect = rect;
-    f->_rotated = rotated;
-    f->_offset = offset;
-    f->_originalSize = originalSize;
-    f->autorelease();
+    SpriteFrame* f = make(rect, rotated, offset, originalSize);
+    if (f) f->_textureFilename = filename;
     return f;
 }
 
@@ -31,9 +25,14 @@ SpriteFrame* SpriteFrame::createWithTexture(Texture2D* texture, const Rect& rect
 SpriteFrame* SpriteFrame::createWithTexture(Texture2D* texture, const Rect& rect, bool rotated,
                                             const Vec2& offset, const Size& originalSize) {
     if (!texture) return nullptr;
+    SpriteFrame* f = make(rect, rotated, offset, originalSize);
+    if (f) f->setTexture(texture);
+    return f;
+}
+
+SpriteFrame* SpriteFrame::make(const Rect& rect, bool rotated, const Vec2& offset, const Size& originalSize) {
     auto* f = new (std::nothrow) SpriteFrame();
     if (!f) return nullptr;
-    f->setTexture(texture);
     f->_rect = rect;
     f->_rotated = rotated;
     f->_offset = offset;
@@ -58,15 +57,10 @@ void SpriteFrame::setTexture(Texture2D* texture) {
 }
 
 SpriteFrame* SpriteFrame::clone() const {
-    auto* f = new (std::nothrow) SpriteFrame();
+    SpriteFrame* f = make(_rect, _rotated, _offset, _originalSize);
     if (!f) return nullptr;
     f->_textureFilename = _textureFilename;
     f->setTexture(_texture);
-    f->_rect = _rect;
-    f->_rotated = _rotated;
-    f->_offset = _offset;
-    f->_originalSize = _originalSize;
-    f->autorelease();
     return f;
 }
 

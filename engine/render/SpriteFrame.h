@@ -38,6 +38,8 @@ public:
 
 private:
     SpriteFrame() = default;
+    // A new autoreleased frame with this geometry and no texture yet; null when out of memory.
+    static SpriteFrame* make(const Rect& rect, bool rotated, const Vec2& offset, const Size& originalSize);
 
     Rect _rect;
     bool _rotated = false;

@@ -14,14 +14,6 @@ using namespace eng;
 
 namespace {
 
-float unit() {
-    return static_cast<float>(lrand48() * (1.0 / 2147483648.0));
-}
-// Uniform in [-a, a).
-float symmetric(float a) {
-    return (2.0f * unit() - 1.0f) * a;
-}
-
 Rect visibleRect() {
     Director* director = Director::getInstance();
     return Rect(director->getVisibleOrigin(), director->getVisibleSize());
@@ -46,22 +38,23 @@ Vec2 worldPosition(const Node* node) {
 
 AirShipBullet* AirShipBullet::createWithFrame(SpriteFrame* frame) {
     auto* shell = new (std::nothrow) AirShipBullet();
-    if (shell && shell->initWithSpriteFrame(frame)) {
-        shell->autorelease();
-        return shell;
-    }
-    delete shell;
-    return nullptr;
+    return finishCreate(shell, shell && shell->initWithSpriteFrame(frame));
 }
 
 AirShipBullet* AirShipBullet::createWithTexture(Texture2D* texture) {
     auto* shell = new (std::nothrow) AirShipBullet();
-    if (shell && shell->initWithTexture(texture)) {
-        shell->autorelease();
-        return shell;
-    }
-    delete shell;
-    return nullptr;
+    return finishCreate(shell, shell && shell->initWithTexture(texture));
+}
+
+float AirShipBullet::symmetric(float a) {
+    const float unit = static_cast<float>(lrand48() * (1.0 / 2147483648.0));
+    return (2.0f * unit - 1.0f) * a;
+}
+
+Vec2 AirShipBullet::targetPoint(const Node* enemy) const {
+    const Vec2 world = worldPosition(enemy);
+    const Node* parent = getParent();
+    return parent ? parent->convertToNodeSpace(world) : world;
 }
 
 AirShipBullet::~AirShipBullet() {
@@ -83,16 +76,9 @@ void AirShipBullet::onEnter() {
     launch();
 }
 
-// Where the target stands, in the shell's parent space.
-static Vec2 targetInShellSpace(const AirShipBullet* shell, const Enemy* enemy) {
-    const Vec2 world = worldPosition(enemy);
-    const Node* parent = shell->getParent();
-    return parent ? parent->convertToNodeSpace(world) : world;
-}
-
 void AirShipBullet::launch() {
     Enemy* enemy = getTarget();
-    direction = enemy ? (targetInShellSpace(this, enemy) - getPosition()).getNormalized() : Vec2::ZERO;
+    direction = enemy ? (targetPoint(enemy) - getPosition()).getNormalized() : Vec2::ZERO;
     if (Node* parent = getParent()) {
         if (ParticleSystem* sparkle = ParticleSystem::create("flygame/xingxing.plist")) {
             sparkle->setPosition(getPosition());

@@ -54,4 +54,9 @@ protected:
     void explode();
     void fadeAway();
     void stopFlying();
+
+    // Where enemy stands, in this shell's parent space.
+    eng::Vec2 targetPoint(const eng::Node* enemy) const;
+    // Uniform in [-a, a).
+    static float symmetric(float a);
 };

@@ -15,47 +15,21 @@ using namespace eng;
 
 namespace {
 
-float unit() {
-    return static_cast<float>(lrand48() * (1.0 / 2147483648.0));
-}
-float symmetric(float a) {
-    return (2.0f * unit() - 1.0f) * a;
-}
-
 const Color3B kStreakColours[] = {
     Color3B(131, 222, 253), Color3B(160, 146, 231), Color3B(222, 139, 119),
     Color3B(154, 254, 189), Color3B(255, 249, 141),
 };
 
-// The target's position in the shell's parent space.
-Vec2 targetPoint(const Node* shell, const Node* enemy) {
-    const Node* enemyParent = enemy->getParent();
-    const Vec2 world =
-        enemyParent ? enemyParent->convertToWorldSpace(enemy->getPosition()) : enemy->getPosition();
-    const Node* parent = shell->getParent();
-    return parent ? parent->convertToNodeSpace(world) : world;
-}
-
 }  // namespace
 
 AirShipGuidedBullet* AirShipGuidedBullet::createWithFrame(SpriteFrame* frame) {
     auto* shell = new (std::nothrow) AirShipGuidedBullet();
-    if (shell && shell->initWithSpriteFrame(frame)) {
-        shell->autorelease();
-        return shell;
-    }
-    delete shell;
-    return nullptr;
+    return finishCreate(shell, shell && shell->initWithSpriteFrame(frame));
 }
 
 AirShipGuidedBullet* AirShipGuidedBullet::createWithTexture(Texture2D* texture) {
     auto* shell = new (std::nothrow) AirShipGuidedBullet();
-    if (shell && shell->initWithTexture(texture)) {
-        shell->autorelease();
-        return shell;
-    }
-    delete shell;
-    return nullptr;
+    return finishCreate(shell, shell && shell->initWithTexture(texture));
 }
 
 AirShipGuidedBullet::~AirShipGuidedBullet() {
@@ -69,7 +43,7 @@ void AirShipGuidedBullet::getFunction() {
     step = 0.0f;
     steps = 20.0f;
     Enemy* enemy = getTarget();
-    const Vec2 at = enemy ? targetPoint(this, enemy) : getPosition();
+    const Vec2 at = enemy ? targetPoint(enemy) : getPosition();
     launchTargetX = at.x;
     launchTargetY = at.y;
     startX = getPositionX();
@@ -87,7 +61,7 @@ Vec2 AirShipGuidedBullet::pathPoint(float s, float px, float py) const {
 void AirShipGuidedBullet::launch() {
     getFunction();
     Enemy* enemy = getTarget();
-    direction = enemy ? (targetPoint(this, enemy) - getPosition()).getNormalized() : Vec2::ZERO;
+    direction = enemy ? (targetPoint(enemy) - getPosition()).getNormalized() : Vec2::ZERO;
     if (Node* parent = getParent()) {
         MotionStreak* tail =
             MotionStreak::create(0.34f, 0.2f, 30.0f, kStreakColours[lrand48() % 5], "flygame/tail.png");
@@ -124,7 +98,7 @@ void AirShipGuidedBullet::updateposition(float) {
         setPosition(getPosition() + direction * speed);
         return;
     }
-    const Vec2 at = targetPoint(this, enemy);
+    const Vec2 at = targetPoint(enemy);
     vx = (at.x - startX) / steps;
     vy = ((at.y - startY) - gravity * steps * (steps * 0.5f)) / steps;
     const Vec2 current = pathPoint(step, at.x, at.y);

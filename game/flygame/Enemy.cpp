@@ -173,9 +173,7 @@ bool Enemy::hited(int kind) {
 
 // --- play animations ---
 
-void Enemy::enterAnime() {
-    const Vec2 origin = Director::getInstance()->getVisibleOrigin();
-    runAction(MoveBy::create(4.0f - unit(), Vec2(origin.x + 1100, 0)));
+void Enemy::bobAndBreathe() {
     const float up = 4.0f + static_cast<float>(lrand48() % 5);
     const float down = 4.0f + static_cast<float>(lrand48() % 5);
     runAction(
@@ -189,6 +187,12 @@ void Enemy::enterAnime() {
                                                                  ScaleTo::create(shrink, 1.0f, 1.0f),
                                                                  DelayTime::create(rest))));
     }
+}
+
+void Enemy::enterAnime() {
+    const Vec2 origin = Director::getInstance()->getVisibleOrigin();
+    runAction(MoveBy::create(4.0f - unit(), Vec2(origin.x + 1100, 0)));
+    bobAndBreathe();
     if (picture) {
         const float turn = 7.0f + static_cast<float>(lrand48() % 5);
         auto* spin = Speed::create(RepeatForever::create(RotateBy::create(turn, 360)), 1.0f);
@@ -374,19 +378,7 @@ void Enemy::exitAnime() {
 // --- preview card ---
 
 void Enemy::previewInAnime() {
-    const float up = 4.0f + static_cast<float>(lrand48() % 5);
-    const float down = 4.0f + static_cast<float>(lrand48() % 5);
-    runAction(
-        RepeatForever::create(Sequence::create(EaseOut::create(MoveBy::create(up, Vec2(0, 30)), 0.3f),
-                                               EaseOut::create(MoveBy::create(down, Vec2(0, -30)), 0.3f))));
-    if (bubble) {
-        const float grow = 0.5f + 0.5f * unit();
-        const float shrink = 0.5f + 0.5f * unit();
-        const float rest = 0.2f * unit();
-        bubble->runAction(RepeatForever::create(Sequence::create(ScaleTo::create(grow, 1.1f, 1.0f),
-                                                                 ScaleTo::create(shrink, 1.0f, 1.0f),
-                                                                 DelayTime::create(rest))));
-    }
+    bobAndBreathe();
     runAction(EaseIn::create(MoveBy::create(0.4f, Vec2(600, 0)), 0.25f));
 }
 

@@ -112,4 +112,6 @@ protected:
     FlyGameLayer* controller() const;
     // The bubble pop: five burst frames, then the whole bubble again.
     eng::FiniteTimeAction* popAnimation() const;
+    // The idle life on screen: bob up and down, the bubble breathing.
+    void bobAndBreathe();
 };

@@ -1,20 +1,16 @@
 #pragma once
 
-#include <functional>
 #include <string>
 #include <utility>
 
 #include "engine/render/Sprite.h"
+#include "game/flygame/ScrollingStrip.h"
 
 // A background image that scrolls by `offset` in `cycle time` seconds,
 // jumps back and repeats for ever; same pace control, boost and cycle
-// callback as MoveNode.
-class FlyGameMovingBG : public eng::Sprite {
+// callback as MoveNode. Loop tag 1, boost tag 2.
+class FlyGameMovingBG : public ScrollingStrip<eng::Sprite, 1> {
 public:
-    using CycleCallback = std::function<void(eng::Node*)>;
-    static constexpr int kLoopTag = 1;
-    static constexpr int kBoostTag = 2;
-
     static FlyGameMovingBG* create();
     // Null (logged) when the image is missing.
     static FlyGameMovingBG* create(const std::string& file, float cycleTime, const eng::Vec2& offset);
@@ -27,23 +23,7 @@ public:
                                                                     const eng::Vec2& pos, int z, int tagA,
                                                                     int tagB);
 
-    virtual float getSpeed() const { return cycleTime; }
-    virtual void setSpeed(float seconds) { cycleTime = seconds; }
-    virtual eng::Vec2 getOffset() const { return offset; }
-    virtual void setOffset(const eng::Vec2& value) { offset = value; }
-    virtual void addSpeed(float x);
-
-    void startMoving();
-    void moveEnd(eng::Node* node);
-    void changeSpeed(float v);
-    void addSpeedhander(eng::Node* node, int k);
-    void setCycleCallback(CycleCallback callback) { cycleCallback = std::move(callback); }
-    float currentSpeed() const;
-
-    float cycleTime = 0.0f;
-    eng::Vec2 offset;
-    CycleCallback cycleCallback;
-    bool boosting = false;
+    void startMoving() { runLoop(); }
 
 protected:
     FlyGameMovingBG() = default;

@@ -1,24 +1,17 @@
 #include "game/flygame/GrasslandGameLayer.h"
 
-#include <stdlib.h>
-
-#include "engine/core/Director.h"
 #include "engine/core/IntervalActions.h"
 #include "engine/render/Scale9Sprite.h"
 #include "engine/render/Sprite.h"
 #include "game/flygame/FlyGameMovingBG.h"
 #include "game/flygame/MoveNode.h"
+#include "game/flygame/SceneryBuilder.h"
 
 using namespace eng;
 
-namespace {
+using Scenery = SceneryBuilder;
 
-float uniform(float a, float b) {
-    return a + static_cast<float>(lrand48() * (1.0 / 2147483648.0)) * (b - a);
-}
-bool coin() {
-    return lrand48() % 2 == 1;
-}
+namespace {
 
 const char* const kAnimalImages[] = {"flygame/s3/pic/g3_daxiang.png", "flygame/s3/pic/g3_banma.png",
                                      "flygame/s3/pic/g3_baozi.png"};
@@ -51,70 +44,56 @@ const std::vector<int>& GrasslandGameLayer::speedTags() {
 
 void GrasslandGameLayer::setBg() {
     FlyGameLayer::setBg();
-    Director* director = Director::getInstance();
-    const Vec2 origin = director->getVisibleOrigin();
-    const Size visible = director->getVisibleSize();
-    const Vec2 centre = origin + Vec2(visible.width / 2, visible.height / 2);
+    const Scenery screen;
 
     auto sky = FlyGameMovingBG::createPair(this, "flygame/s3/pic/g3_tiankong.png", 30,
-                                           origin + Vec2(0, visible.height), 0, 100, 101);
+                                           screen.origin + Vec2(0, screen.visible.height), 0, 100, 101);
     for (FlyGameMovingBG* strip : {sky.first, sky.second}) {
         if (!strip) continue;
         strip->setAnchorPoint(Vec2(0, 1));
     }
 
-    auto monkeys = MoveNode::createPair(this, 20, centre, 1, 102, 103);
-    for (MoveNode* strip : {monkeys.first, monkeys.second}) {
-        if (!strip) continue;
+    auto monkeys = MoveNode::createPair(this, 20, screen.centre, 1, 102, 103);
+    Scenery::eachCopy(monkeys, [this](MoveNode* strip) {
         for (const Vec2& point : monkeyPoints) {
-            Sprite* monkey = Sprite::create("flygame/s3/pic/g3_monkey.png");
-            if (!monkey) continue;
-            monkey->setPosition(point);
-            strip->addChild(monkey, 1);
-            sway(monkey);
+            if (Sprite* monkey = Scenery::place(strip, "flygame/s3/pic/g3_monkey.png", point, 1))
+                sway(monkey);
         }
-    }
-    if (monkeys.first && monkeys.second) {
-        Node* b = monkeys.second;
-        monkeys.first->setCycleCallback([b](Node* a) { MoveNode::copyLayout(b, a, true, false); });
-    }
+    });
+    Scenery::linkCopies(monkeys, true, false);
 
-    groundPair(this, 15, Vec2(centre.x, origin.y + 893), 2, 106,
+    groundPair(this, 15, screen.atHeight(893), 2, 106,
                [] { return static_cast<Node*>(Sprite::create("flygame/s3/pic/g3_cao_2.png")); });
-    groundPair(this, 10, Vec2(centre.x, origin.y + 413), 2, 108, [] {
+    groundPair(this, 10, screen.atHeight(413), 2, 108, [] {
         Scale9Sprite* meadow = Scale9Sprite::create("flygame/s3/pic/g3_caodi.png");
         if (meadow) meadow->setPreferredSize(Size(1920, 826));
         return static_cast<Node*>(meadow);
     });
 
-    auto animals = MoveNode::createPair(this, 6, centre, 7, 104, 105);
+    auto animals = MoveNode::createPair(this, 6, screen.centre, 7, 104, 105);
     for (MoveNode* strip : {animals.first, animals.second}) {
         if (!strip) continue;
         for (std::size_t i = 0; i < animalPoints.size(); ++i) {
             Sprite* animal = Sprite::create(kAnimalImages[i]);
             if (!animal) continue;
             animal->setPosition(animalPoints[i]);
-            animal->setVisible(coin());
+            animal->setVisible(Scenery::coin());
             strip->addChild(animal, 1);
             sway(animal);
         }
     }
-    if (animals.first && animals.second) {
-        Node* b = animals.second;
-        animals.first->setCycleCallback([b](Node* a) { MoveNode::copyLayout(b, a, true, false); });
-        const std::vector<Vec2> points = animalPoints;
-        animals.second->setCycleCallback([points](Node* self) {
-            const auto& children = self->getChildren();
-            for (std::size_t i = 0; i < children.size() && i < points.size(); ++i) {
-                const float x = uniform(-100, 100);
-                const float y = uniform(-30, 30);
-                children[i]->setPosition(points[i] + Vec2(x, y));
-                children[i]->setVisible(coin());
-            }
-        });
-    }
+    const std::vector<Vec2> points = animalPoints;
+    Scenery::linkCopies(animals, true, false, [points](Node* self) {
+        const auto& children = self->getChildren();
+        for (std::size_t i = 0; i < children.size() && i < points.size(); ++i) {
+            const float x = Scenery::uniform(-100, 100);
+            const float y = Scenery::uniform(-30, 30);
+            children[i]->setPosition(points[i] + Vec2(x, y));
+            children[i]->setVisible(Scenery::coin());
+        }
+    });
 
-    groundPair(this, 6, Vec2(centre.x, origin.y + 106), 8, 110,
+    groundPair(this, 6, screen.atHeight(106), 8, 110,
                [] { return static_cast<Node*>(Sprite::create("flygame/s3/pic/g3_cao_1.png")); });
 }
 

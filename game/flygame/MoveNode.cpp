@@ -2,10 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/core/Director.h"
-#include "engine/core/InstantActions.h"
-#include "engine/core/IntervalActions.h"
-#include "engine/core/Speed.h"
 #include "game/flygame/FlyGameMovingBG.h"
 
 using namespace eng;
@@ -29,65 +25,6 @@ bool MoveNode::init() {
     return true;
 }
 
-void MoveNode::startMove() {
-    stopActionByTag(kLoopTag);
-    auto* pass = Sequence::create(MoveBy::create(cycleTime, offset),
-                                  CallFuncN::create([this](Node* node) { moveEnd(node); }),
-                                  MoveBy::create(0.0f, -offset));
-    auto* loop = Speed::create(RepeatForever::create(pass), 1.0f);
-    loop->setTag(kLoopTag);
-    runAction(loop);
-}
-
-void MoveNode::moveEnd(Node* node) {
-    if (cycleCallback) cycleCallback(node);
-}
-
-void MoveNode::changeSpeed(float v) {
-    if (boosting) return;
-    if (auto* loop = dynamic_cast<Speed*>(getActionByTag(kLoopTag))) loop->setSpeed(v);
-}
-
-float MoveNode::currentSpeed() const {
-    auto* loop = dynamic_cast<Speed*>(const_cast<MoveNode*>(this)->getActionByTag(kLoopTag));
-    return loop ? loop->getSpeed() : 1.0f;
-}
-
-void MoveNode::addSpeed(float x) {
-    boosting = true;
-    stopActionByTag(kBoostTag);
-    auto step = [this](int k) { return CallFunc::create([this, k] { addSpeedhander(this, k); }); };
-    auto* boost =
-        Sequence::create(step(5), DelayTime::create(0.8f * x), step(4), DelayTime::create(0.1f * x), step(3),
-                         DelayTime::create(0.08f * x), step(2), DelayTime::create(0.02f * x), step(1));
-    boost->setTag(kBoostTag);
-    runAction(boost);
-}
-
-void MoveNode::addSpeedhander(Node* node, int k) {
-    auto* loop = node ? dynamic_cast<Speed*>(node->getActionByTag(kLoopTag)) : nullptr;
-    if (!loop) return;
-    switch (k) {
-        case 1:
-            boosting = false;
-            break;
-        case 2:
-            loop->setSpeed(2.0f);
-            break;
-        case 3:
-            loop->setSpeed(3.0f);
-            break;
-        case 4:
-            loop->setSpeed(4.0f);
-            break;
-        case 5:
-            loop->setSpeed(10.0f);
-            break;
-        default:
-            break;
-    }
-}
-
 void MoveNode::changeSpeedOf(Node* strip, float v) {
     if (auto* node = dynamic_cast<MoveNode*>(strip)) {
         node->changeSpeed(v);
@@ -106,17 +43,10 @@ void MoveNode::addSpeedOf(Node* strip, float x) {
 
 std::pair<MoveNode*, MoveNode*> MoveNode::createPair(Node* parent, float cycle, const Vec2& pos, int z,
                                                      int tagA, int tagB) {
-    const float width = Director::getInstance()->getVisibleSize().width;
+    const float width = visibleWidth();
     MoveNode* a = create(cycle, Vec2(width, 0));
     MoveNode* b = create(cycle, Vec2(width, 0));
-    if (a) {
-        a->setPosition(pos);
-        parent->addChild(a, z, tagA);
-    }
-    if (b) {
-        b->setPosition(pos - Vec2(width, 0));
-        parent->addChild(b, z, tagB);
-    }
+    placePair(parent, a, b, pos, width, z, tagA, tagB);
     return {a, b};
 }
 

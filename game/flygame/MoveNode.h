@@ -1,41 +1,25 @@
 #pragma once
 
-#include <functional>
 #include <utility>
 #include <vector>
 
 #include "engine/core/Node.h"
+#include "game/flygame/ScrollingStrip.h"
 
 // An empty container that scrolls by `offset` in `cycle time` seconds,
 // jumps back and repeats for ever, carrying whatever children it holds.
 // The loop's pace can be changed on the fly or boosted for a moment; a
 // callback at the end of every pass lets the scenery rearrange the copy.
-class MoveNode : public eng::Node {
+// Loop tag 0, boost tag 2.
+class MoveNode : public ScrollingStrip<eng::Node, 0> {
 public:
-    using CycleCallback = std::function<void(eng::Node*)>;
-    static constexpr int kLoopTag = 0;
-    // The boost sequence; a new boost replaces a running one.
-    static constexpr int kBoostTag = 2;
-
     static MoveNode* create(float cycleTime, const eng::Vec2& offset);
     bool init() override;
     // A container strip pair on parent (see FlyGameMovingBG::createPair).
     static std::pair<MoveNode*, MoveNode*> createPair(eng::Node* parent, float cycleTime,
                                                       const eng::Vec2& pos, int z, int tagA, int tagB);
 
-    virtual float getSpeed() const { return cycleTime; }
-    virtual void setSpeed(float seconds) { cycleTime = seconds; }
-    virtual eng::Vec2 getOffset() const { return offset; }
-    virtual void setOffset(const eng::Vec2& value) { offset = value; }
-    virtual void addSpeed(float x);
-
-    void startMove();
-    void moveEnd(eng::Node* node);
-    void changeSpeed(float v);
-    void addSpeedhander(eng::Node* node, int k);
-    void setCycleCallback(CycleCallback callback) { cycleCallback = std::move(callback); }
-    // The loop's current speed factor (1 when it is not running).
-    float currentSpeed() const;
+    void startMove() { runLoop(); }
 
     // Scenery helpers for either kind of strip (MoveNode or FlyGameMovingBG);
     // anything else is ignored.
@@ -48,11 +32,6 @@ public:
     // Runs on every tagged strip of parent.
     static void changeSpeedOfTags(eng::Node* parent, const std::vector<int>& tags, float v);
     static void addSpeedOfTags(eng::Node* parent, const std::vector<int>& tags, float x);
-
-    float cycleTime = 0.0f;
-    eng::Vec2 offset;
-    CycleCallback cycleCallback;
-    bool boosting = false;
 
 protected:
     MoveNode() = default;

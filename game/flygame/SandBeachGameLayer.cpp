@@ -1,22 +1,15 @@
 #include "game/flygame/SandBeachGameLayer.h"
 
-#include <stdlib.h>
-
-#include "engine/core/Director.h"
 #include "engine/render/Sprite.h"
 #include "game/flygame/FlyGameMovingBG.h"
 #include "game/flygame/MoveNode.h"
+#include "game/flygame/SceneryBuilder.h"
 
 using namespace eng;
 
-namespace {
+using Scenery = SceneryBuilder;
 
-float uniform(float a, float b) {
-    return a + static_cast<float>(lrand48() * (1.0 / 2147483648.0)) * (b - a);
-}
-bool coin() {
-    return lrand48() % 2 == 1;
-}
+namespace {
 
 const char* const kSeaImages[] = {"flygame/s2/pic/g2_pangxie.png", "flygame/s2/pic/g2_beike2.png",
                                   "flygame/s2/pic/g2_chanzi.png"};
@@ -27,25 +20,19 @@ const char* const kBeachImages[] = {"flygame/s2/pic/g2_haixing.png", "flygame/s2
 void decorate(FlyGameMovingBG* a, FlyGameMovingBG* b, const std::vector<Vec2>& points,
               const char* const* images, float yRange) {
     for (std::size_t i = 0; i < points.size(); ++i) {
-        const float x = uniform(-300, 300);
-        const float y = uniform(-yRange, yRange);
+        const float x = Scenery::uniform(-300, 300);
+        const float y = Scenery::uniform(-yRange, yRange);
         for (FlyGameMovingBG* strip : {a, b}) {
-            if (!strip) continue;
-            Sprite* sprite = Sprite::create(images[i]);
-            if (!sprite) continue;
-            sprite->setPosition(points[i] + Vec2(x, y));
-            strip->addChild(sprite, 1);
+            if (strip) Scenery::place(strip, images[i], points[i] + Vec2(x, y), 1);
         }
     }
-    if (!a || !b) return;
-    a->setCycleCallback([b](Node* self) { MoveNode::copyLayout(b, self, true, false); });
-    b->setCycleCallback([points](Node* self) {
+    Scenery::linkCopies(std::make_pair(a, b), true, false, [points](Node* self) {
         const auto& children = self->getChildren();
         for (std::size_t i = 0; i < children.size() && i < points.size(); ++i) {
-            const float x = uniform(-300, 300);
-            const float y = uniform(-60, 60);
+            const float x = Scenery::uniform(-300, 300);
+            const float y = Scenery::uniform(-60, 60);
             children[i]->setPosition(points[i] + Vec2(x, y));
-            children[i]->setVisible(coin());
+            children[i]->setVisible(Scenery::coin());
         }
     });
 }
@@ -63,15 +50,12 @@ const std::vector<int>& SandBeachGameLayer::speedTags() {
 
 void SandBeachGameLayer::setBg() {
     FlyGameLayer::setBg();
-    Director* director = Director::getInstance();
-    const Vec2 origin = director->getVisibleOrigin();
-    const Size visible = director->getVisibleSize();
-    const Vec2 centre = origin + Vec2(visible.width / 2, visible.height / 2);
+    const Scenery screen;
 
-    auto sea = FlyGameMovingBG::createPair(this, "flygame/s2/pic/g2_bg1.png", 20, centre, 0, 100, 101);
+    auto sea = FlyGameMovingBG::createPair(this, "flygame/s2/pic/g2_bg1.png", 20, screen.centre, 0, 100, 101);
     decorate(sea.first, sea.second, seaPoints, kSeaImages, 60);
-    auto beach = FlyGameMovingBG::createPair(this, "flygame/s2/pic/g2_bg2.png", 5,
-                                             Vec2(centre.x, origin.y + 366), 2, 102, 103);
+    auto beach =
+        FlyGameMovingBG::createPair(this, "flygame/s2/pic/g2_bg2.png", 5, screen.atHeight(366), 2, 102, 103);
     decorate(beach.first, beach.second, beachPoints, kBeachImages, 100);
 }
 

@@ -1,25 +1,18 @@
 #include "game/flygame/SeaworldGameLayer.h"
 
-#include <stdlib.h>
-
 #include <string>
 
-#include "engine/core/Director.h"
 #include "engine/core/IntervalActions.h"
 #include "engine/render/Sprite.h"
 #include "game/flygame/FlyGameMovingBG.h"
 #include "game/flygame/MoveNode.h"
+#include "game/flygame/SceneryBuilder.h"
 
 using namespace eng;
 
-namespace {
+using Scenery = SceneryBuilder;
 
-float uniform(float a, float b) {
-    return a + static_cast<float>(lrand48() * (1.0 / 2147483648.0)) * (b - a);
-}
-bool coin() {
-    return lrand48() % 2 == 1;
-}
+namespace {
 
 const char* const kSet1Images[] = {"flygame/s1/pic/g1_shanhu2.png", "flygame/s1/pic/g1_shanhu2.png"};
 const char* const kSet2Images[] = {"flygame/s1/pic/g1_shanhu1.png", "flygame/s1/pic/g1_shuicao2.png"};
@@ -46,7 +39,7 @@ void decorateHill(Node* strip, const std::vector<Vec2>& points, const char* cons
     for (std::size_t i = 0; i < points.size(); ++i) {
         Sprite* sprite = Sprite::create(images[i]);
         if (!sprite) continue;
-        sprite->setPosition(points[i] + Vec2(uniform(-200, 200), 0));
+        sprite->setPosition(points[i] + Vec2(Scenery::uniform(-200, 200), 0));
         strip->addChild(sprite, 1);
     }
 }
@@ -54,11 +47,11 @@ void decorateHill(Node* strip, const std::vector<Vec2>& points, const char* cons
 void shuffleHill(Node* strip, const std::vector<Vec2>& points, const HillShuffle& range) {
     const auto& children = strip->getChildren();
     for (std::size_t i = 0; i < children.size() && i < points.size(); ++i) {
-        const float x = uniform(-200, 200);
-        const float y = uniform(-range.yRange, range.yRange);
+        const float x = Scenery::uniform(-200, 200);
+        const float y = Scenery::uniform(-range.yRange, range.yRange);
         children[i]->setPosition(points[i] + Vec2(x, y));
-        children[i]->setVisible(coin());
-        children[i]->setScale(uniform(range.scaleLo, range.scaleHi));
+        children[i]->setVisible(Scenery::coin());
+        children[i]->setScale(Scenery::uniform(range.scaleLo, range.scaleHi));
     }
 }
 
@@ -78,12 +71,9 @@ const std::vector<int>& SeaworldGameLayer::speedTags() {
 
 void SeaworldGameLayer::setBg() {
     FlyGameLayer::setBg();
-    Director* director = Director::getInstance();
-    const Vec2 origin = director->getVisibleOrigin();
-    const Size visible = director->getVisibleSize();
-    const Vec2 centre = origin + Vec2(visible.width / 2, visible.height / 2);
+    const Scenery screen;
 
-    auto far = FlyGameMovingBG::createPair(this, "flygame/s1/pic/g1_bg.png", 40, centre, 0, 100, 101);
+    auto far = FlyGameMovingBG::createPair(this, "flygame/s1/pic/g1_bg.png", 40, screen.centre, 0, 100, 101);
     if (far.first) far.first->setScale(1.5f);
     if (far.second) far.second->setScale(1.5f);
 
@@ -103,26 +93,23 @@ void SeaworldGameLayer::setBg() {
         {"flygame/s1/pic/g1_shanqiu2.png", 10, 27, 4, 108, &set3Points, kSet3Images, {30, 0.5f, 1}},
     };
     for (const Hill& hill : hills) {
-        auto pair =
-            FlyGameMovingBG::createPair(this, hill.image, hill.cycle, Vec2(centre.x, origin.y + hill.y),
-                                        hill.z, hill.tagA, hill.tagA + 1);
+        auto pair = FlyGameMovingBG::createPair(this, hill.image, hill.cycle, screen.atHeight(hill.y), hill.z,
+                                                hill.tagA, hill.tagA + 1);
         decorateHill(pair.first, *hill.points, hill.images);
         decorateHill(pair.second, *hill.points, hill.images);
-        if (!pair.first || !pair.second) continue;
-        Node* b = pair.second;
-        pair.first->setCycleCallback([b](Node* a) { MoveNode::copyLayout(b, a, true, true); });
         const std::vector<Vec2> points = *hill.points;
         const HillShuffle range = hill.shuffle;
-        pair.second->setCycleCallback([points, range](Node* self) { shuffleHill(self, points, range); });
+        Scenery::linkCopies(pair, true, true,
+                            [points, range](Node* self) { shuffleHill(self, points, range); });
     }
 
-    auto near = MoveNode::createPair(this, 7, centre, 9, 110, 111);
+    auto near = MoveNode::createPair(this, 7, screen.centre, 9, 110, 111);
     for (MoveNode* strip : {near.first, near.second}) {
         if (!strip) continue;
         for (std::size_t i = 0; i < set4Points.size(); ++i) {
             Sprite* sprite = Sprite::create(kSet4Images[i]);
             if (!sprite) continue;
-            sprite->setPosition(set4Points[i] + Vec2(uniform(-10, 10), 0));
+            sprite->setPosition(set4Points[i] + Vec2(Scenery::uniform(-10, 10), 0));
             const int index = static_cast<int>(i);
             strip->addChild(sprite, index, index);
             if (index == kFishIndex) {
@@ -131,22 +118,18 @@ void SeaworldGameLayer::setBg() {
             }
         }
     }
-    if (near.first && near.second) {
-        Node* b = near.second;
-        near.first->setCycleCallback([b](Node* a) { MoveNode::copyLayout(b, a, true, true); });
-        const std::vector<Vec2> points = set4Points;
-        near.second->setCycleCallback([points](Node* self) {
-            for (Node* child : self->getChildren()) {
-                const int tag = child->getTag();
-                if (tag < 0 || tag >= static_cast<int>(points.size())) continue;
-                const float x = uniform(-10, 10);
-                const float y = uniform(-1, 2);
-                child->setPosition(points[static_cast<std::size_t>(tag)] + Vec2(x, y));
-                if (tag != 0 && tag != 3) child->setVisible(coin());
-                if (tag == kResizedIndex) child->setScale(uniform(1, 1.4f));
-            }
-        });
-    }
+    const std::vector<Vec2> points = set4Points;
+    Scenery::linkCopies(near, true, true, [points](Node* self) {
+        for (Node* child : self->getChildren()) {
+            const int tag = child->getTag();
+            if (tag < 0 || tag >= static_cast<int>(points.size())) continue;
+            const float x = Scenery::uniform(-10, 10);
+            const float y = Scenery::uniform(-1, 2);
+            child->setPosition(points[static_cast<std::size_t>(tag)] + Vec2(x, y));
+            if (tag != 0 && tag != 3) child->setVisible(Scenery::coin());
+            if (tag == kResizedIndex) child->setScale(Scenery::uniform(1, 1.4f));
+        }
+    });
 }
 
 void SeaworldGameLayer::changeSpeed(float speed) {

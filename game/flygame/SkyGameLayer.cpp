@@ -1,26 +1,16 @@
 #include "game/flygame/SkyGameLayer.h"
 
-#include <stdlib.h>
-
-#include "engine/core/Director.h"
 #include "engine/render/Scale9Sprite.h"
 #include "engine/render/Sprite.h"
 #include "game/flygame/FlyGameMovingBG.h"
 #include "game/flygame/MoveNode.h"
+#include "game/flygame/SceneryBuilder.h"
 
 using namespace eng;
 
-namespace {
+using Scenery = SceneryBuilder;
 
-float unit() {
-    return static_cast<float>(lrand48() * (1.0 / 2147483648.0));
-}
-float uniform(float a, float b) {
-    return a + unit() * (b - a);
-}
-bool coin() {
-    return lrand48() % 2 == 1;
-}
+namespace {
 
 struct Decoration {
     const char* image;
@@ -30,23 +20,14 @@ struct Decoration {
 
 // Decorations on both copies; B shows each by a coin per pass, A copies B's visibility.
 void decorate(std::pair<FlyGameMovingBG*, FlyGameMovingBG*> pair, const std::vector<Decoration>& items) {
-    for (FlyGameMovingBG* strip : {pair.first, pair.second}) {
-        if (!strip) continue;
-        for (const Decoration& item : items) {
-            if (Sprite* sprite = Sprite::create(item.image)) {
-                sprite->setPosition(item.at);
-                strip->addChild(sprite, 1, item.tag);
-            }
-        }
-    }
-    if (!pair.first || !pair.second) return;
-    Node* b = pair.second;
-    pair.first->setCycleCallback([b](Node* a) { MoveNode::copyLayout(b, a, false, false); });
+    Scenery::eachCopy(pair, [&items](FlyGameMovingBG* strip) {
+        for (const Decoration& item : items) Scenery::place(strip, item.image, item.at, 1, item.tag);
+    });
     std::vector<int> tags;
     for (const Decoration& item : items) tags.push_back(item.tag);
-    pair.second->setCycleCallback([tags](Node* self) {
+    Scenery::linkCopies(pair, false, false, [tags](Node* self) {
         for (int tag : tags) {
-            if (Node* child = self->getChildByTag(tag)) child->setVisible(coin());
+            if (Node* child = self->getChildByTag(tag)) child->setVisible(Scenery::coin());
         }
     });
 }
@@ -65,34 +46,30 @@ const std::vector<int>& SkyGameLayer::speedTags() {
 
 void SkyGameLayer::setBg() {
     FlyGameLayer::setBg();
-    Director* director = Director::getInstance();
-    const Vec2 origin = director->getVisibleOrigin();
-    const Size visible = director->getVisibleSize();
-    const Vec2 centre = origin + Vec2(visible.width / 2, visible.height / 2);
+    const Scenery screen;
 
     if (Scale9Sprite* fixed = Scale9Sprite::create("flygame/s5/pic/g5_bg.png")) {
-        fixed->setPreferredSize(visible);
-        fixed->setPosition(centre);
+        fixed->setPreferredSize(screen.visible);
+        fixed->setPosition(screen.centre);
         addChild(fixed, 0);
     }
-    decorate(FlyGameMovingBG::createPair(this, "flygame/s5/pic/g5_shan1.png", 40,
-                                         Vec2(centre.x, origin.y + 215), 1, 102, 103),
+    decorate(FlyGameMovingBG::createPair(this, "flygame/s5/pic/g5_shan1.png", 40, screen.atHeight(215), 1,
+                                         102, 103),
              {{"flygame/s5/pic/g5_caihong.png", rainbowPoints[0], 108}});
-    decorate(FlyGameMovingBG::createPair(this, "flygame/s5/pic/g5_shan2.png", 25,
-                                         Vec2(centre.x, origin.y + 117), 1, 104, 105),
+    decorate(FlyGameMovingBG::createPair(this, "flygame/s5/pic/g5_shan2.png", 25, screen.atHeight(117), 1,
+                                         104, 105),
              {{"flygame/s5/pic/g5_shu.png", hillPoints[0], 109},
               {"flygame/s5/pic/g5_si.png", hillPoints[1], 110}});
-    FlyGameMovingBG::createPair(this, "flygame/s5/pic/g5_hengyun.png", 5, Vec2(centre.x, origin.y + 52), 2,
-                                106, 107);
+    FlyGameMovingBG::createPair(this, "flygame/s5/pic/g5_hengyun.png", 5, screen.atHeight(52), 2, 106, 107);
 
     cloudScales.clear();
     for (Vec2& point : cloudPoints) {
-        cloudScales.push_back(1 + 1.5f * unit());
-        const float x = uniform(-300, 300);
-        const float y = uniform(-300, 300);
+        cloudScales.push_back(1 + 1.5f * Scenery::unit());
+        const float x = Scenery::uniform(-300, 300);
+        const float y = Scenery::uniform(-300, 300);
         point += Vec2(x, y);
     }
-    auto clouds = MoveNode::createPair(this, 60, centre, 2, 111, 112);
+    auto clouds = MoveNode::createPair(this, 60, screen.centre, 2, 111, 112);
     for (MoveNode* strip : {clouds.first, clouds.second}) {
         if (!strip) continue;
         for (std::size_t i = 0; i < cloudPoints.size(); ++i) {

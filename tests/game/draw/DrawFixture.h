@@ -7,15 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/audio/RecordingAudioBackend.h"
 #include "engine/base/FileUtils.h"
-#include "engine/core/Director.h"
-#include "engine/core/Scene.h"
 #include "engine/render/DrawNode.h"
 #include "engine/render/Image.h"
 #include "engine/ui/Menu.h"
 #include "engine/ui/MenuItem.h"
-#include "game/GameTestEnv.h"
+#include "game/GamePageTest.h"
 #include "game/app/GameApp.h"
 #include "game/draw/ChooseDraw.h"
 #include "game/draw/Draw.h"
@@ -23,7 +20,7 @@
 
 namespace drawtest {
 
-class DrawTest : public gametest::GameTestEnv {
+class DrawTest : public gametest::GamePageTest {
 protected:
     void SetUp() override {
         GameTestEnv::SetUp();
@@ -31,31 +28,6 @@ protected:
         ASSERT_TRUE(driver.launch(app));
         Draw::_path.clear();
         Draw::_frame_index = 0;
-    }
-
-    void TearDown() override {
-        GameTestEnv::TearDown();
-        // The environment leaves its own sink installed; it dies with this fixture.
-        umeng::MobClickCpp::setSink(nullptr);
-    }
-
-    void show(eng::Scene* scene) {
-        ASSERT_NE(scene, nullptr);
-        eng::Director* director = driver.director();
-        if (director->getRunningScene())
-            director->replaceScene(scene);
-        else
-            director->runWithScene(scene);
-        driver.step();
-    }
-
-    template <class T>
-    T* layerOf() const {
-        eng::Scene* scene = driver.runningScene();
-        if (!scene) return nullptr;
-        for (eng::Node* child : scene->getChildren())
-            if (auto* layer = dynamic_cast<T*>(child)) return layer;
-        return nullptr;
     }
 
     Draw* open(int mode) {
@@ -89,13 +61,6 @@ protected:
     void finishPicture() {
         paintUntil(0);
         ASSERT_TRUE(page->pictureDone);
-    }
-
-    std::vector<std::string> effects(const std::string& part) const {
-        std::vector<std::string> found;
-        for (const eng::AudioCall& call : audio->callsOf("playEffect"))
-            if (call.path.find(part) != std::string::npos) found.push_back(call.path);
-        return found;
     }
 
     // Bounding box of a line-drawing node's vertices (node space = design space here).

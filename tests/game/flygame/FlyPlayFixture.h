@@ -9,12 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/audio/RecordingAudioBackend.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/UserDefault.h"
-#include "engine/core/Director.h"
-#include "engine/core/Scene.h"
-#include "game/GameTestEnv.h"
+#include "game/GamePageTest.h"
 #include "game/app/GameApp.h"
 #include "game/app/ScoringSystem.h"
 #include "game/flygame/Enemy.h"
@@ -32,7 +29,7 @@ inline std::time_t fixedClock() {
     return fixedNow();
 }
 
-class FlyPlayTest : public gametest::GameTestEnv {
+class FlyPlayTest : public gametest::GamePageTest {
 protected:
     void SetUp() override {
         GameTestEnv::SetUp();
@@ -48,8 +45,6 @@ protected:
         FlyGameModel::setClock(nullptr);
         FlyGameLayer::isShowAchieve = false;
         GameTestEnv::TearDown();
-        // The shared environment leaves this fixture's sink installed; it dies with the fixture.
-        umeng::MobClickCpp::setSink(nullptr);
     }
 
     // Writes a file under the overrides folder, searched before the assets.
@@ -68,14 +63,6 @@ protected:
         auto* scene = dynamic_cast<FlyGameScene*>(driver.runningScene());
         layer = scene ? scene->getGameLayer() : nullptr;
         return layer;
-    }
-
-    // The effects played since the last clear whose path contains `part`.
-    std::vector<std::string> effects(const std::string& part) const {
-        std::vector<std::string> found;
-        for (const eng::AudioCall& call : audio->callsOf("playEffect"))
-            if (call.path.find(part) != std::string::npos) found.push_back(call.path);
-        return found;
     }
 
     Enemy* rightTarget() const {

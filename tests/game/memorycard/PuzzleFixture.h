@@ -12,22 +12,19 @@
 #include <string>
 #include <vector>
 
-#include "engine/audio/RecordingAudioBackend.h"
 #include "engine/base/FileUtils.h"
-#include "engine/core/Director.h"
-#include "engine/core/Scene.h"
 #include "engine/physics/PhysicsBody.h"
 #include "engine/physics/PhysicsShape.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/SpriteFrameCache.h"
-#include "game/GameTestEnv.h"
+#include "game/GamePageTest.h"
 #include "game/app/GameApp.h"
 #include "game/memorycard/Achieve.h"
 #include "game/memorycard/MemoryCard.h"
 
 namespace puzzletest {
 
-class PuzzleTest : public gametest::GameTestEnv {
+class PuzzleTest : public gametest::GamePageTest {
 protected:
     void SetUp() override {
         GameTestEnv::SetUp();
@@ -46,12 +43,6 @@ protected:
         srand48(20261223);
     }
 
-    void TearDown() override {
-        GameTestEnv::TearDown();
-        // The base leaves our recording sink installed; it dies with this fixture.
-        umeng::MobClickCpp::setSink(nullptr);
-    }
-
     // Folders searched before the generated assets.
     void useSearchPaths(const std::vector<std::string>& first) {
         std::vector<std::string> paths = first;
@@ -62,25 +53,6 @@ protected:
 
     static std::string fixtures(const std::string& name) {
         return std::string(TUPPO_SOURCE_DIR) + "/tests/game/memorycard/fixtures/" + name + "/";
-    }
-
-    void show(eng::Scene* scene) {
-        ASSERT_NE(scene, nullptr);
-        eng::Director* director = driver.director();
-        if (director->getRunningScene())
-            director->replaceScene(scene);
-        else
-            director->runWithScene(scene);
-        driver.step();
-    }
-
-    template <class T>
-    T* layerOf() const {
-        eng::Scene* scene = driver.runningScene();
-        if (!scene) return nullptr;
-        for (eng::Node* child : scene->getChildren())
-            if (auto* layer = dynamic_cast<T*>(child)) return layer;
-        return nullptr;
     }
 
     // Opens the page on (level, num) without waiting for anything.
@@ -191,13 +163,6 @@ protected:
         }
         card->adsorp(1201, 1202);
         card->adsorp(1203, 1204);
-    }
-
-    std::vector<std::string> effects(const std::string& part) const {
-        std::vector<std::string> found;
-        for (const eng::AudioCall& call : audio->callsOf("playEffect"))
-            if (call.path.find(part) != std::string::npos) found.push_back(call.path);
-        return found;
     }
 
     GameApp app;

@@ -2,12 +2,10 @@
 // puzzle-*.png in the build directory for a look, and checked to be whole
 // pictures: colourful, and the puzzle opaque.
 
-#include <set>
 #include <string>
 
-#include "engine/platform/HeadlessGLView.h"
-#include "engine/render/Image.h"
 #include "engine/render/ScreenCapture.h"
+#include "game/GameShot.h"
 #include "game/memorycard/PuzzleFixture.h"
 
 namespace {
@@ -15,10 +13,8 @@ namespace {
 class PuzzleShotTest : public puzzletest::PuzzleTest {
 protected:
     void SetUp() override {
-        view = eng::HeadlessGLView::create(1920, 1080);
+        view = gametest::installShotView();
         if (!view) GTEST_SKIP() << "headless GL (EGL on Mesa) is not available";
-        view->setDesignResolutionSize(1920, 1080, eng::ResolutionPolicy::EXACT_FIT);
-        eng::Director::getInstance()->setOpenGLView(view);
         PuzzleTest::SetUp();
     }
 
@@ -31,22 +27,11 @@ protected:
             return 0;
         }
         EXPECT_TRUE(shot->saveToFile(std::string(TUPPO_BINARY_DIR) + "/puzzle-" + name + ".png"));
-        const uint8_t* px = shot->getData();
-        const int w = shot->getWidth(), h = shot->getHeight();
-        int transparent = 0;
-        std::set<uint32_t> colours;
-        for (int y = 0; y < h; y += 4) {
-            for (int x = 0; x < w; x += 4) {
-                const uint8_t* p = px + (static_cast<std::size_t>(y) * w + x) * 4;
-                if (p[3] < 250) ++transparent;
-                colours.insert((uint32_t(p[0] >> 3) << 10) | (uint32_t(p[1] >> 3) << 5) |
-                               uint32_t(p[2] >> 3));
-            }
-        }
+        const gametest::ShotSurvey survey = gametest::surveyShot(*shot);
         if (opaque) {
-            EXPECT_EQ(transparent, 0) << name;
+            EXPECT_EQ(survey.transparent, 0) << name;
         }
-        return colours.size();
+        return survey.colours;
     }
 
     eng::HeadlessGLView* view = nullptr;
