@@ -15,12 +15,25 @@ if [ -x tools/assets/generate.sh ]; then
 fi
 
 status=0
+passed=0
+failed=0
 for preset in release asan; do
   echo "== $preset: configure and build"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   echo "== $preset: tests"
-  if ! ctest --preset "$preset" -j "$jobs" --timeout 600; then
+  log="build/$preset/ctest.log"
+  if ! ctest --preset "$preset" -j "$jobs" --timeout 600 2>&1 | tee "$log"; then
+    status=1
+  fi
+  # "100% tests passed, 0 tests failed out of 500"
+  summary=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)
+  if [ -n "$summary" ]; then
+    total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$summary")
+    bad=$(sed -E 's/.*passed, ([0-9]+) tests failed.*/\1/' <<<"$summary")
+    passed=$((passed + total - bad))
+    failed=$((failed + bad))
+  else
     status=1
   fi
 done
@@ -49,10 +62,14 @@ if [ "$fuzz_seconds" -gt 0 ]; then
   for i in "${!pids[@]}"; do
     if ! wait "${pids[$i]}"; then
       echo "fuzz: ${names[$i]} found a failure:"; tail -n 40 "build/fuzz/${names[$i]}.log"; status=1
+      failed=$((failed + 1))
     else
       echo "fuzz: ${names[$i]}: no findings"
+      passed=$((passed + 1))
     fi
   done
 fi
 
+echo "== summary: release and asan test cases, and one line per fuzz target"
+echo "tests: $passed passed, $failed failed"
 exit $status
