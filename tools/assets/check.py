@@ -378,6 +378,8 @@ TILED_STRIPS = {"flygame/s1/pic/g1_bg.png": 1.5, "flygame/s1/pic/g1_xiaoshan2.pn
                 "flygame/s4/pic/g4_cao.png": 1, "flygame/s5/pic/g5_shan1.png": 1, "flygame/s5/pic/g5_shan2.png": 1,
                 "flygame/s5/pic/g5_hengyun.png": 1}
 SCREEN_W, SCREEN_H = 1920, 1080
+# Titles drawn in a top bar about 124 px high.
+PAGE_TITLES = ("memorycardachieve/image/c_achieve.png", "forparents/image/t_aboutus.png", "more/image/more_title.png")
 
 
 def rgba(c, rel):
@@ -445,6 +447,50 @@ def check_hud(c):
              "flygame/tail.png: not opaque in the middle and soft at both sides")
 
 
+def check_pages(c):
+    """Pictures the drawing page, the albums and the title bars place at fixed points."""
+    def size(rel):
+        return image_size(c.path(rel)) if os.path.isfile(c.path(rel)) else None
+
+    left = rgba(c, "draw/image/d_left_icon.png") if size("draw/image/d_left_icon.png") else None
+    if left is not None:
+        # its left edge is at x = -150
+        c.ok(left.shape[1] > 150 and left[:, :150, 3].max() <= 8,
+             "draw/image/d_left_icon.png: the arrow is not drawn right of its first 150 px (off screen)")
+    for rel in ["draw/image/d_pen.png"] + [f"draw/image/d_penpoint_{k:04d}.png" for k in range(1, 8)]:
+        a = rgba(c, rel) if size(rel) else None
+        if a is None:
+            continue
+        h, w = a.shape[:2]
+        # anchored (0.8, 0.2) at the finger; the paint lands 240 left of and 180 above it
+        c.ok(abs(0.8 * w - 240) <= 12 and abs(0.8 * h - 180) <= 12,
+             f"{rel}: {w} x {h} puts the top-left corner {0.8 * w:.0f}, {0.8 * h:.0f} from the finger, not 240, 180")
+        c.ok(a[:12, :12, 3].max() > 128, f"{rel}: the tip is not at the top-left corner")
+    for rel in ("draw/image/d_choose_draw.png", "draw/image/d_choose_camera.png"):
+        wh = size(rel)
+        if wh:  # two of them at scale 2, stacked 250 apart
+            c.ok(4 * wh[1] + 250 <= SCREEN_H and 2 * wh[0] <= SCREEN_W, f"{rel}: {wh} at scale 2 does not fit twice on screen")
+    swatch, marker = size("draw/image/d_white.png"), size("draw/image/d_hover.png")
+    if swatch and marker:
+        c.ok(swatch == marker, f"draw/image/d_hover.png is {marker}, not the swatch's size {swatch}")
+        c.ok(swatch[1] <= 200 and swatch[0] <= 265, f"draw/image/d_white.png: {swatch} runs off the bottom or into its neighbour")
+    replay = size("flygame/gui/w_replay.png")
+    if replay:
+        c.ok(1747 + replay[0] <= SCREEN_W, f"flygame/gui/w_replay.png: {replay[0]} px from x 1747 runs off the right edge")
+    # the result layer's grade word at x 948 between the shell badge (752) and the coin badge (1133)
+    badge = size("flygame/gui/w_star_1.png")
+    for k in range(1, 5):
+        word = size(f"flygame/gui/w_word_{k}.png")
+        if badge and word:
+            gap = 2 * (min(948 - 752, 1133 - 948) - badge[0] / 2)
+            c.ok(word[0] <= gap, f"flygame/gui/w_word_{k}.png: {word[0]} px wide runs under the badges ({gap:.0f} between them)")
+    for rel in PAGE_TITLES + tuple(f"flygame/gui/w_word_{k}.png" for k in range(1, 5)):
+        a = rgba(c, rel) if size(rel) else None
+        if a is not None:
+            c.ok(a.shape[0] <= 140 and max(a[0, :, 3].max(), a[-1, :, 3].max()) <= 8,
+                 f"{rel}: the title is cut at the picture's top or bottom edge, or too tall for its bar")
+
+
 def check_budgets(c):
     total = 0
     for p in PRELOADED:
@@ -475,6 +521,7 @@ def main():
     check_more(c)
     check_strips(c)
     check_hud(c)
+    check_pages(c)
     tex, size = check_budgets(c)
     for f in c.failures:
         print("FAIL:", f)

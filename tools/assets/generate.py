@@ -156,11 +156,24 @@ def job_puzzle(level):
     return files, {f"c_s{level}_01": frames}
 
 
+# The three trophies sit in a triangle 56-66 px from the set symbol's centre, on top of it: they are
+# small, and the symbol is a badge with its name at the top and a tray for them below.
+TROPHY_SIZE, SYMBOL_SIZE = 68, 250
+
+
 def trophy(level, lit):
     cols = [art.SKY, art.YELLOW, art.GREEN, art.DGREEN, art.BLUE]
     col = cols[level - 1] if lit else "#c8c8c8"
-    star = art.star_shape(60, 58, 40, art.YELLOW if lit else "#e4e4e4")
-    return art.render(120, 120, f'<circle cx="60" cy="60" r="54" fill="{col}" stroke="{art.INK}" stroke-width="6"/>{star}')
+    t = TROPHY_SIZE
+    star = art.star_shape(t / 2, t / 2 + 1, t * 0.33, art.YELLOW if lit else "#e4e4e4")
+    return art.render(t, t, f'<circle cx="{t / 2}" cy="{t / 2}" r="{t / 2 - 4}" fill="{col}" stroke="{art.INK}" stroke-width="4"/>{star}')
+
+
+def set_symbol(level):
+    s, c = SYMBOL_SIZE, SYMBOL_SIZE / 2
+    col = [art.SKY, art.YELLOW, art.GREEN, art.DGREEN, art.BLUE][level - 1]
+    tray = f'<circle cx="{c - 4}" cy="{c + 36}" r="{s * 0.3}" fill="#fff" opacity="0.45"/>'
+    return art.render(s, s, art.circle_button(s, col, tray + art.text(c, 58 + 0.36 * 42, THEMES[level], 42, "#fff")))
 
 
 def job_album(level):
@@ -169,9 +182,7 @@ def job_album(level):
         img = art.picture(src, ALBUM_SIZE, fill=0.98)
         frames.append((f"{key}.png", img))
         frames.append((f"{key}2.png", silhouette(img)))
-    theme = art.render(160, 160, art.circle_button(160, [art.SKY, art.YELLOW, art.GREEN, art.DGREEN, art.BLUE][level - 1],
-                                                  art.text(80, 82, THEMES[level], 46, "#fff")))
-    frames.append((f"symbol_0{level}.png", theme))
+    frames.append((f"symbol_0{level}.png", set_symbol(level)))
     frames.append((f"thing_0{level}01.png", trophy(level, True)))
     frames.append((f"thing_0{level}02.png", trophy(level, False)))
     png, pl, _ = atlas.sheet(frames, f"c_s{level}_achieve.png")
@@ -491,6 +502,51 @@ def labelled(w, h, color, label, size=None, gid="b"):
     return art.render(w, h, art.panel(w, h, color, gid=gid) + (art.text(w / 2, h / 2 - 2, label, size or int(h * 0.42)) if label else ""))
 
 
+def grade_word(label):
+    w, h = 270, 130
+    size = min(96, int(250 / len(label)))
+    return art.render(w, h, art.text(w / 2, h / 2 + 0.36 * size, label, size, art.YELLOW, art.INK, 10))
+
+
+def edge_card(color, code, label, gid):
+    """A home button anchored a quarter of its height below the bottom edge: glyph and name go
+    in the top three quarters."""
+    n = 300
+    k = 0.46
+    g = n * k / 36
+    return art.render(n, n, art.panel(n, n, color, r=60, gid=gid) +
+                      f'<g transform="translate({(n - 36 * g) / 2:.1f},18) scale({g:.3f})">{art.emoji_inner(code)}</g>' +
+                      art.text(n / 2, 196 + 0.36 * 48, label, 48))
+
+
+def page_title(label):
+    """A page title for a top bar about 124 high. rsvg places text on its baseline (it ignores
+    dominant-baseline), so the baseline goes below the middle by the CJK glyph's half height."""
+    w, h, size = 520, 110, 74
+    return art.render(w, h, art.text(w / 2, h / 2 + 0.36 * size, label, size, art.YELLOW, art.INK, 9))
+
+
+def pen_picture(tip):
+    """The pen lies from the top-left corner (its tip, where the paint lands) down to the finger at
+    (240, 180); tip=None draws the body, a colour draws the nib alone, laid over the body."""
+    w, h = 300, 225
+    ang = math.degrees(math.atan2(180, 240))
+    if tip is None:
+        body = (f'<rect x="60" y="-26" width="250" height="52" rx="16" fill="{art.CREAM}" stroke="{art.INK}" stroke-width="6"/>'
+                f'<rect x="96" y="-26" width="22" height="52" fill="{art.ORANGE}"/>'
+                f'<path d="M62,-22 L8,0 L62,22 Z" fill="#f2d2a0" stroke="{art.INK}" stroke-width="6" stroke-linejoin="round"/>')
+    else:
+        body = f'<path d="M34,-12 L4,0 L34,12 Z" fill="{tip}" stroke="{art.INK}" stroke-width="5" stroke-linejoin="round"/>'
+    return art.render(w, h, f'<g transform="rotate({ang:.3f})">{body}</g>')
+
+
+def choose_card(color, code, label):
+    w, h = 230, 200
+    return art.render(w, h, art.panel(w, h, color, r=40, sw=7, gid="a") +
+                      f'<g transform="translate(55,8) scale({120 / 36:.3f})">{art.emoji_inner(code)}</g>' +
+                      art.text(w / 2, 165, label, 36 if len(label) > 2 else 42))
+
+
 def round_btn(size, color, glyph):
     return art.render(size, size, art.circle_button(size, color, glyph))
 
@@ -664,16 +720,18 @@ def single_pictures():
                 ("cyan", "#00ffff", "青色"), ("blue", "#0000ff", "蓝色"), ("purple", "#8b00ff", "紫色")]
     for i, (n, col, ch) in enumerate(pen_cols):
         P[f"draw/image/d_{n}.png"] = lambda n=n, col=col: art.render(260, 110, art.panel(260, 110, col, r=50, gid="c") + art.text(130, 54, n, 50))
-        P[f"draw/image/d_penpoint_000{i + 1}.png"] = lambda col=col: art.render(60, 200, f'<path d="M10,60 L50,60 L30,196 Z" fill="{col}" stroke="{I}" stroke-width="6" stroke-linejoin="round"/>')
-    P["draw/image/d_pen.png"] = lambda: art.render(60, 200, f'<rect x="8" y="4" width="44" height="150" rx="12" fill="{C.CREAM}" stroke="{I}" stroke-width="6"/>'
-                                                           f'<rect x="8" y="30" width="44" height="20" fill="{C.ORANGE}"/>')
+        P[f"draw/image/d_penpoint_000{i + 1}.png"] = lambda col=col: pen_picture(col)
+    P["draw/image/d_pen.png"] = lambda: pen_picture(None)
     P["draw/image/d_orange_edit.png"] = lambda: round_btn(140, C.ORANGE, glyph_emoji("270f", 140))
-    P["draw/image/d_choose_camera.png"] = lambda: art.render(560, 640, art.panel(560, 640, C.SKY, r=80, gid="a") + glyph_emoji("1f4f7", 560, 0.6) + art.text(280, 560, "拍照画画", 64))
-    P["draw/image/d_choose_draw.png"] = lambda: art.render(560, 640, art.panel(560, 640, C.PINK, r=80, gid="a") + glyph_emoji("1f3a8", 560, 0.6) + art.text(280, 560, "涂色", 64))
-    P["draw/image/d_hover.png"] = lambda: art.render(240, 240, f'<circle cx="120" cy="120" r="108" fill="none" stroke="#fff" stroke-width="14"/>'
-                                                             f'<circle cx="120" cy="120" r="108" fill="none" stroke="{I}" stroke-width="5"/>')
-    P["draw/image/d_white.png"] = lambda: art.render(220, 220, '<path d="M110,10 C170,10 210,50 210,110 C210,170 160,210 110,210 C50,210 10,170 10,110 C10,60 50,10 110,10 Z" fill="#fff" stroke="#ddd" stroke-width="4"/>')
-    P["draw/image/d_left_icon.png"] = lambda: art.render(140, 140, art.arrow(140, C.GREEN, "left"))
+    # drawn at scale 2 and stacked 250 apart: two of them must stay inside 1080
+    P["draw/image/d_choose_camera.png"] = lambda: choose_card(C.SKY, "1f4f7", "拍照画画")
+    P["draw/image/d_choose_draw.png"] = lambda: choose_card(C.PINK, "1f3a8", "涂色")
+    # swatch and marker share a top-left corner 200 above the bottom edge: same size, at most 200 high
+    P["draw/image/d_hover.png"] = lambda: art.render(190, 190, f'<circle cx="95" cy="95" r="87" fill="none" stroke="#fff" stroke-width="12"/>'
+                                                             f'<circle cx="95" cy="95" r="87" fill="none" stroke="{I}" stroke-width="5"/>')
+    P["draw/image/d_white.png"] = lambda: art.render(190, 190, '<path d="M95,18 C142,18 174,50 174,95 C174,142 135,174 95,174 C50,174 16,142 16,95 C16,56 50,18 95,18 Z" fill="#fff" stroke="#ddd" stroke-width="4"/>')
+    # placed with its left edge at x = -150: only the right part is on screen
+    P["draw/image/d_left_icon.png"] = lambda: art.render(300, 140, f'<g transform="translate(160,0)">{art.arrow(140, C.GREEN, "left")}</g>')
     P["draw/image/d_right_icon.png"] = lambda: art.render(140, 140, art.arrow(140, C.GREEN, "right"))
     P["draw/image/d_switch1.png"] = lambda: round_btn(140, C.YELLOW, glyph_emoji("1f58c", 140))
     P["draw/image/d_switch2.png"] = lambda: round_btn(140, C.lighten(C.YELLOW, -0.2), glyph_emoji("1f58c", 140))
@@ -712,14 +770,16 @@ def single_pictures():
     P["flygame/gui/w_bg.png"] = lambda: art.render(1100, 820, art.panel(1100, 820, C.CREAM, r=90, sw=14, gid="w"))
     P["flygame/gui/w_home.png"] = lambda: round_btn(180, C.ORANGE, art.house_glyph(180))
     P["flygame/gui/w_next.png"] = lambda: art.render(180, 180, art.arrow(180, C.GREEN, "right"))
-    P["flygame/gui/w_replay.png"] = lambda: round_btn(180, C.SKY, f'<path d="M120,70 A40,40 0 1 0 128,100" stroke="#fff" stroke-width="16" fill="none" stroke-linecap="round"/>'
-                                                                    f'<path d="M104,52 L136,60 L120,88 Z" fill="#fff"/>')
+    # the drawing page puts its left edge at x = 1747: at most 173 wide
+    P["flygame/gui/w_replay.png"] = lambda: round_btn(170, C.SKY, f'<g transform="scale({170 / 180:.4f})"><path d="M120,70 A40,40 0 1 0 128,100" stroke="#fff" stroke-width="16" fill="none" stroke-linecap="round"/>'
+                                                                    f'<path d="M104,52 L136,60 L120,88 Z" fill="#fff"/></g>')
     P["flygame/gui/w_reward_big.png"] = lambda: art.render(170, 170, art.star_shape(85, 90, 78))
     P["flygame/gui/w_reward_small.png"] = lambda: art.render(130, 130, art.star_shape(65, 69, 58))
-    P["flygame/gui/w_star_1.png"] = lambda: art.render(130, 130, art.star_shape(65, 69, 58))
-    P["flygame/gui/w_star_2.png"] = lambda: art.render(130, 130, art.star_shape(65, 69, 58, "#e0e0e0", "#9e9e9e"))
-    for k, t in enumerate(["再试试", "不错哦", "真棒", "太厉害了"], 1):
-        P[f"flygame/gui/w_word_{k}.png"] = lambda t=t: art.render(560, 150, art.text(280, 75, t, 110, C.YELLOW, I, 12))
+    P["flygame/gui/w_star_1.png"] = lambda: art.render(100, 100, art.star_shape(50, 53, 44))
+    P["flygame/gui/w_star_2.png"] = lambda: art.render(100, 100, art.star_shape(50, 53, 44, "#e0e0e0", "#9e9e9e"))
+    # grade 1 earns three stars, grade 4 none; the word sits between the two badges 380 apart
+    for k, t in enumerate(["太厉害了", "真棒", "不错哦", "再试试"], 1):
+        P[f"flygame/gui/w_word_{k}.png"] = lambda t=t: grade_word(t)
     # scenery, level 1 (sea floor)
     P["flygame/s1/pic/g1_bg.png"] = lambda: sky(1280, 720, "#48cae4", "#023e8a", "".join(
         f'<path d="M{x},0 L{x + 60},0 L{x - 120},720 L{x - 220},720 Z" fill="#fff" opacity="0.06"/>' for x in range(100 - 1280, 1280 + 256, 256)))
@@ -797,8 +857,9 @@ def single_pictures():
     P["flygame/s5/pic/s5_buttle01.png"] = lambda: shell(SHELL_COLOURS[5], 1)
     # parents' page
     # the title sits in the page's top bar (p_kuang, 123 high)
-    P["forparents/image/t_aboutus.png"] = lambda: art.render(520, 110, art.text(260, 55, "关于我们", 80, C.YELLOW, I, 10))
-    P["forparents/image/t_wordbg.png"] = lambda: art.render(1500, 860, art.panel(1500, 860, "#fff3c4", r=70, gid="w"))
+    P["forparents/image/t_aboutus.png"] = lambda: page_title("关于我们")
+    # stretched to the text's height: no gloss or rounded border to smear
+    P["forparents/image/t_wordbg.png"] = lambda: art.render(1500, 860, '<rect x="0" y="0" width="1500" height="860" fill="#fff3c4"/>')
     P["forparents/image/t_words.png"] = lambda: words_board()
     for k in range(1, 12):
         P[f"frames/f_frame{k}.png"] = lambda k=k: photo_frame(k)
@@ -808,8 +869,8 @@ def single_pictures():
     P["home/home_bj.png"] = lambda: home_background()
     P["home/home_cup_bg.png"] = lambda: art.render(240, 120, art.panel(240, 120, "#fff3c4", r=50, gid="cup"))
     P["home/home_draw_icon_bg.png"] = lambda: art.render(260, 260, art.panel(260, 260, C.YELLOW, r=60, gid="d") + glyph_emoji("1f3a8", 260, 0.62))
-    P["home/home_draw_locked.png"] = lambda: art.render(300, 300, art.panel(300, 300, C.YELLOW, r=60, gid="d") + glyph_emoji("1f3a8", 300, 0.6) + art.text(150, 250, "涂色", 48))
-    P["home/home_draw_shipin.png"] = lambda: art.render(300, 300, art.panel(300, 300, C.RED, r=60, gid="v") + glyph_emoji("1f4fa", 300, 0.6) + art.text(150, 250, "视频", 48))
+    P["home/home_draw_locked.png"] = lambda: edge_card(C.YELLOW, "1f3a8", "涂色", "d")
+    P["home/home_draw_shipin.png"] = lambda: edge_card(C.RED, "1f4fa", "视频", "v")
     # loading
     for k in range(1, 10):
         P[f"loading/image/L_loading{k}.png"] = lambda k=k: tuppo_run(k)
@@ -834,7 +895,7 @@ def single_pictures():
     P["memorycard/image/c_xing.png"] = lambda: particle_dot(48, "#ffffff", star=True)
     P["memorycard/image/xing.png"] = lambda: particle_dot(40, "#fff3b0", star=True)
     # album
-    P["memorycardachieve/image/c_achieve.png"] = lambda: art.render(520, 110, art.text(260, 55, "我的收藏", 80, C.YELLOW, I, 10))
+    P["memorycardachieve/image/c_achieve.png"] = lambda: page_title("我的收藏")
     for k in range(1, 6):
         P[f"memorycardachieve/image/c_bg_0{k}.png"] = lambda k=k: art.render(1800, 780, art.panel(1800, 780, C.lighten(LEVEL_COLOURS[k - 1], 0.55), r=80, sw=10, gid="g"))
     P["memorycardachieve/image/c_jinbibg.png"] = lambda: art.render(300, 100, art.panel(300, 100, "#6b3f1d", r=45, gid="j") + art.coin_shape(50, 48, 34))
@@ -843,7 +904,7 @@ def single_pictures():
     for k in range(1, 15):
         P[f"more/image/icon{k}.png"] = lambda k=k: more_icon(k)
     P["more/image/more_scrolle_bg.png"] = lambda: art.render(1700, 760, art.panel(1700, 760, "#fff3c4", r=70, gid="m"))
-    P["more/image/more_title.png"] = lambda: art.render(520, 110, art.text(260, 55, "更多应用", 80, C.YELLOW, I, 10))
+    P["more/image/more_title.png"] = lambda: page_title("更多应用")
     P["more/image/more_title_bar.png"] = lambda: art.render(1920, 130, art.panel(1920, 130, C.SKY, r=40, gid="b"))
     P["moreapp/more_board.png"] = lambda: art.render(300, 340, art.panel(300, 340, C.CREAM, r=50, gid="mb") + art.text(150, 290, "更多", 44, C.ORANGE))
     P["moreapp/more_icon_default.png"] = lambda: art.render(160, 160, art.panel(160, 160, C.YELLOW, r=36, gid="md") + art.text(80, 80, "?", 90))

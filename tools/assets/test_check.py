@@ -119,6 +119,12 @@ CASES = [
     ("guided-shell button too big", picture("public/ui/p_ui_guidedbullet.png", blank(140, 140)), "p_ui_guidedbullet.png"),
     ("streak texture is a dot", picture("flygame/tail.png", round_dot), "tail.png"),
     ("strip with a seam", picture("flygame/s4/pic/g4_shu.png", cut_edge), "g4_shu.png"),
+    ("left arrow off screen", picture("draw/image/d_left_icon.png", blank(140, 140)), "d_left_icon.png"),
+    ("pen tip away from the paint", picture("draw/image/d_pen.png", blank(60, 200)), "d_pen.png"),
+    ("chooser cards too tall", picture("draw/image/d_choose_draw.png", blank(560, 640)), "d_choose_draw.png"),
+    ("swatch marker of another size", picture("draw/image/d_hover.png", blank(240, 240)), "d_hover.png"),
+    ("title cut at the top", picture("more/image/more_title.png", blank(520, 110)), "more_title.png"),
+    ("grade word under the badges", picture("flygame/gui/w_word_2.png", blank(560, 150)), "w_word_2.png"),
 ]
 
 
@@ -134,6 +140,7 @@ def run(root):
     check.check_more(c)
     check.check_strips(c)
     check.check_hud(c)
+    check.check_pages(c)
     return c.failures
 
 
