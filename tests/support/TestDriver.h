@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -51,6 +53,20 @@ public:
             step();
         }
         return pred();
+    }
+    // For waits on real background work (texture decoding threads): steps until
+    // pred() is true or `wallSeconds` of real time have passed, however many
+    // frames that takes. Game time still advances only by whole frames.
+    template <class Pred>
+    bool stepUntilWithin(Pred pred, double wallSeconds) {
+        const auto deadline = std::chrono::steady_clock::now() +
+                              std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                  std::chrono::duration<double>(wallSeconds));
+        while (!pred()) {
+            if (std::chrono::steady_clock::now() >= deadline) return pred();
+            step();
+        }
+        return true;
     }
 
     // --- input (design coordinates) ---

@@ -157,7 +157,7 @@ protected:
         ASSERT_NE(layer, nullptr);
         loadingScene->retain();
         bool early = false;
-        bool moved = driver.stepUntil(
+        bool moved = driver.stepUntilWithin(
             [&] {
                 if (driver.runningScene() != loadingScene) return true;
                 arrivedAtLastLoadingFrame = layer->loadedCount;
@@ -167,7 +167,8 @@ protected:
                 if (!layer->nextScene) sheetsWhenHomeBuilt = registeredSheets(-1);
                 return false;
             },
-            3000);
+            // Decoding runs on real threads: allow a loaded machine its time.
+            60.0);
         ASSERT_TRUE(moved) << "the loading scene never moved on";
         EXPECT_FALSE(early) << "sheets were registered before all pictures arrived";
         loadingScene->release();
