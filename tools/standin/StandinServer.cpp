@@ -110,6 +110,30 @@ std::string digitsOf(const std::string& tag) {
 }
 
 // A tag that can appear in a file name and an address.
+// The broken answers both endpoints can be switched to; true when `failure`
+// is one of them and the response is filled. The two broken bodies are the
+// endpoint's own (a document cut short, an "obj" of the wrong kind).
+bool answerBroken(Failure failure, httplib::Response& response, const char* truncatedJson,
+                  const char* wrongObjJson) {
+    switch (failure) {
+        case Failure::ServerError:
+            response.status = 500;
+            response.set_content("stand-in: switched to fail", "text/plain");
+            return true;
+        case Failure::MalformedJson:
+            response.set_content(truncatedJson, "application/json");
+            return true;
+        case Failure::EmptyBody:
+            response.set_content("", "application/json");
+            return true;
+        case Failure::ObjNotObject:
+            response.set_content(wrongObjJson, "application/json");
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool plainTag(const std::string& tag) {
     if (tag.empty() || tag.size() > 32) return false;
     for (char c : tag)
@@ -298,20 +322,10 @@ bool StandinServer::start(int port) {
         std::string picture;
         std::string url = base + "/ads/" + tag + ".png";
         std::string objText;
+        if (answerBroken(failure, response, "{\"code\":\"0\",\"obj\":{\"url\":",
+                         "{\"code\":\"0\",\"obj\":\"advert\"}"))
+            return;
         switch (failure) {
-            case Failure::ServerError:
-                response.status = 500;
-                response.set_content("stand-in: switched to fail", "text/plain");
-                return;
-            case Failure::MalformedJson:
-                response.set_content("{\"code\":\"0\",\"obj\":{\"url\":", "application/json");
-                return;
-            case Failure::EmptyBody:
-                response.set_content("", "application/json");
-                return;
-            case Failure::ObjNotObject:
-                response.set_content("{\"code\":\"0\",\"obj\":\"advert\"}", "application/json");
-                return;
             case Failure::BadBase64:
                 picture = "@@not*base64@@";
                 break;
@@ -361,23 +375,9 @@ bool StandinServer::start(int port) {
                 count = _iconCount;
             }
             hold(failure);
-            switch (failure) {
-                case Failure::ServerError:
-                    response.status = 500;
-                    response.set_content("stand-in: switched to fail", "text/plain");
-                    return;
-                case Failure::MalformedJson:
-                    response.set_content("{\"code\":\"0\",\"obj\":{\"7:新品上线\":[", "application/json");
-                    return;
-                case Failure::EmptyBody:
-                    response.set_content("", "application/json");
-                    return;
-                case Failure::ObjNotObject:
-                    response.set_content("{\"code\":\"0\",\"obj\":[]}", "application/json");
-                    return;
-                default:
-                    break;
-            }
+            if (answerBroken(failure, response, "{\"code\":\"0\",\"obj\":{\"7:新品上线\":[",
+                             "{\"code\":\"0\",\"obj\":[]}"))
+                return;
             const bool rightPlatform = request.get_param_value("platform") == "2";
             std::string list;
             for (int i = 1; i <= count; ++i) {
