@@ -1,0 +1,164 @@
+#pragma once
+
+// The autoplay bot's hands and eyes: the real game on headless GL (a GameSession),
+// ways to reach a page, tap a node, photograph the screen into the build directory
+// (autoplay/<test>-NN-name.png, with the texture and memory figures of the moment)
+// and gather the log's error lines. Each autoplay test derives its fixture from it.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "GameSession.h"
+#include "engine/core/Director.h"
+#include "engine/core/Scene.h"
+#include "engine/render/Image.h"
+#include "engine/render/ScreenCapture.h"
+#include "engine/render/TextureCache.h"
+#include "game/app/GameApp.h"
+#include "game/app/HomeLayer.h"
+#include "game/app/ScoringSystem.h"
+#include "game/draw/ChooseDraw.h"
+#include "game/draw/Draw.h"
+#include "game/flygame/Enemy.h"
+#include "game/flygame/FlyGameLayer.h"
+#include "game/flygame/FlyGameModel.h"
+#include "game/flygame/FlyGameScene.h"
+#include "game/flygame/TostLayer.h"
+#include "game/flygame/WinLayer.h"
+#include "game/memorycard/MemoryCard.h"
+
+class AutoplayBot : public ::testing::Test {
+protected:
+    void SetUp() override {
+        session = std::make_unique<e2e::GameSession>(std::string(), e2e::GameSession::View::HeadlessGL);
+        if (!session->hasView()) GTEST_SKIP() << "headless GL (EGL on Mesa) is not available";
+        shotDir = std::string(TUPPO_BINARY_DIR) + "/autoplay/";
+        if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info())
+            shotPrefix = info->name();
+        std::error_code ignored;
+        std::filesystem::create_directories(shotDir, ignored);
+        FlyGameLayer::isShowAchieve = false;
+    }
+    void TearDown() override { session.reset(); }
+
+    eng::testing::TestDriver& driver() { return session->driver(); }
+
+    // Steps until the page is on the stage, within `frames` of game time. Frames on a
+    // loading scene do not count: it waits for real I/O (bounded by wall time instead).
+    bool reach(const std::string& page, int frames = 120) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        int counted = 0;
+        while (session->currentPage() != page && counted < frames &&
+               std::chrono::steady_clock::now() < deadline) {
+            if (session->currentPage() != "Loading") ++counted;
+            session->step();
+            std::this_thread::yield();
+        }
+        return session->currentPage() == page;
+    }
+
+    template <class T>
+    T* layer() {
+        eng::Scene* scene = driver().runningScene();
+        if (!scene) return nullptr;
+        for (eng::Node* child : scene->getChildren())
+            if (auto* found = dynamic_cast<T*>(child)) return found;
+        return nullptr;
+    }
+
+    static eng::Vec2 centreOf(const eng::Node* node) {
+        const eng::Size& size = node->getContentSize();
+        return node->convertToWorldSpace(eng::Vec2(size.width / 2, size.height / 2));
+    }
+
+    void tapNode(const eng::Node* node) {
+        if (node) driver().tap(centreOf(node));
+    }
+
+    // The screen at 1920 x 1080 into the build directory; it must be a picture, not a blank.
+    void shot(const std::string& name) {
+        collectErrors();
+        char file[256];
+        std::snprintf(file, sizeof file, "%s-%02d-%s.png", shotPrefix.c_str(), ++shots, name.c_str());
+        eng::Image* image = eng::ScreenCapture::captureScreen(eng::Rect(0, 0, 1920, 1080));
+        ASSERT_NE(image, nullptr) << name;
+        EXPECT_TRUE(image->saveToFile(shotDir + file, true)) << name;
+        std::set<uint32_t> colours;
+        const uint8_t* px = image->getData();
+        for (int y = 0; y < image->getHeight(); y += 8)
+            for (int x = 0; x < image->getWidth(); x += 8) {
+                const uint8_t* p = px + (static_cast<std::size_t>(y) * image->getWidth() + x) * 4;
+                colours.insert((uint32_t(p[0] >> 3) << 10) | (uint32_t(p[1] >> 3) << 5) |
+                               uint32_t(p[2] >> 3));
+            }
+        EXPECT_GT(colours.size(), 20u) << name << " is nearly blank (" << file << ")";
+        char figures[200];
+        eng::TextureCache* cache = eng::TextureCache::getInstance();
+        const double mib = 1024.0 * 1024.0;
+        std::snprintf(figures, sizeof figures,
+                      "%-20s %-14s %4zu textures %7.1f MiB  resident %6.1f MiB  peak %6.1f MiB", name.c_str(),
+                      session->currentPage().c_str(), cache->getCachedTextureCount(),
+                      cache->getTotalTextureBytes() / mib, e2e::residentBytes() / mib,
+                      e2e::peakResidentBytes() / mib);
+        visited.push_back(figures);
+    }
+
+    void collectErrors() {
+        const std::string page = session->currentPage();
+        for (const std::string& line : driver().errorLines()) errors.push_back(page + ": " + line);
+        driver().clearLog();
+    }
+
+    // Home, by the page's own way back (Back key), or by the shared navigation when it has none.
+    void backHome(const std::string& from) {
+        driver().pressBack();
+        if (reach("HomeLayer", 90)) return;
+        if (session->currentPage() == "MemoryCard" || session->currentPage() == "ChooseDraw") {
+            driver().pressBack();
+            if (reach("HomeLayer", 90)) return;
+        }
+        ADD_FAILURE() << "Back did not lead home from " << from << " (on " << session->currentPage() << ")";
+        session->app().gotoHome();
+        reach("HomeLayer", 30);
+    }
+
+    HomeLayer* home() { return layer<HomeLayer>(); }
+
+    // Holds a finger on the right target of each wave until the level is won.
+    bool winLevel(FlyGameLayer* play) {
+        const int waves = play->model->waveCount;
+        for (int wave = 1; wave <= waves; ++wave) {
+            for (int i = 0; i < 80 * 60 && play->model->playState != 2; ++i) session->step();
+            if (play->model->playState != 2) return false;
+            int guard = 0;
+            while (play->model->playState == 2 && ++guard < 100) {
+                Enemy* right = nullptr;
+                for (Enemy* target : play->targets)
+                    if (target->getKey() == play->model->rightIndex && target->getIsEnable()) right = target;
+                if (!right) return false;
+                const eng::Vec2 at = right->getParent()->convertToWorldSpace(right->getPosition());
+                driver().touchDown(at);
+                for (int i = 0; i < 90 && play->model->playState == 2; ++i) session->step();
+                driver().touchUp(at);
+                session->step();
+            }
+        }
+        return play->model->levelWon;
+    }
+
+    std::unique_ptr<e2e::GameSession> session;
+    std::string shotDir;
+    std::string shotPrefix = "autoplay";
+    int shots = 0;
+    std::vector<std::string> visited;
+    std::vector<std::string> errors;
+};
