@@ -41,6 +41,7 @@ void WordsGUI::releaseLetters() {
 void WordsGUI::reInintWithString(const std::string& word, const Color3B& color) {
     releaseLetters();
     nextLetter = 0;
+    bursting = false;
     nameEN = word;
     if (wordLabel) wordLabel->removeFromParentAndCleanup(true);
     wordLabel = Label::createWithTTF(word, kFont, kFontSize);
@@ -77,18 +78,23 @@ void WordsGUI::showWordByIndex(const Vec2& at) {
         RotateBy::create(1.0f, 360), JumpTo::create(1.0f, stripOrigin + letterOffsets[i], 200, 1),
         Sequence::create(ScaleTo::create(0.6f, 1.4f), ScaleTo::create(0.3f, 1.0f))));
     nextLetter += 1;
+    // The destroying hit releases its letter right after the burst was asked for.
+    if (bursting) burstLetter(i);
 }
 
 void WordsGUI::showAllWords() {
-    const float half = static_cast<float>(letters.size()) * 0.5f * 100;
+    bursting = true;
     for (std::size_t i = 0; i < letters.size(); ++i) {
-        Label* letter = letters[i];
         // Letters that were never released stay hidden.
-        if (!letter->getParent()) continue;
-        letter->runAction(Sequence::create(
-            DelayTime::create(2.0f),
-            Spawn::create(MoveTo::create(0.5f, burstCentre + letterOffsets[i] * 2 - Vec2(half, 0)),
-                          ScaleTo::create(0.8f, 4.0f), FadeOut::create(0.8f)),
-            RemoveSelf::create()));
+        if (letters[i]->getParent()) burstLetter(i);
     }
+}
+
+void WordsGUI::burstLetter(std::size_t i) {
+    const float half = static_cast<float>(letters.size()) * 0.5f * 100;
+    letters[i]->runAction(Sequence::create(
+        DelayTime::create(2.0f),
+        Spawn::create(MoveTo::create(0.5f, burstCentre + letterOffsets[i] * 2 - Vec2(half, 0)),
+                      ScaleTo::create(0.8f, 4.0f), FadeOut::create(0.8f)),
+        RemoveSelf::create()));
 }

@@ -34,8 +34,11 @@ public:
     std::vector<eng::Vec2> letterOffsets;
     std::string nameEN;
     eng::Label* wordLabel = nullptr;
+    // The burst has started: a letter released from now on (the destroying hit's) joins it.
+    bool bursting = false;
 
 protected:
     WordsGUI() = default;
     void releaseLetters();
+    void burstLetter(std::size_t i);
 };

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "GameSession.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/audio/RecordingAudioBackend.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Image.h"
@@ -28,7 +30,11 @@
 #include "game/app/ScoringSystem.h"
 #include "game/draw/ChooseDraw.h"
 #include "game/draw/Draw.h"
+#include "game/flygame/AirShip.h"
+#include "game/flygame/AirShipBullet.h"
+#include "game/flygame/AirShipGuidedBullet.h"
 #include "game/flygame/Enemy.h"
+#include "game/flygame/FlyGameGUI.h"
 #include "game/flygame/FlyGameLayer.h"
 #include "game/flygame/FlyGameModel.h"
 #include "game/flygame/FlyGameScene.h"
@@ -153,6 +159,111 @@ protected:
             }
         }
         return play->model->levelWon;
+    }
+
+    // --- the word-shooting game, played one shell at a time ---
+
+    // The controller of the running level, null on any other page.
+    FlyGameLayer* playLayer() {
+        auto* scene = dynamic_cast<FlyGameScene*>(driver().runningScene());
+        return scene ? scene->getGameLayer() : nullptr;
+    }
+
+    static eng::Vec2 worldOf(const eng::Node* node) {
+        return node->getParent() ? node->getParent()->convertToWorldSpace(node->getPosition())
+                                 : node->getPosition();
+    }
+
+    // The session's recording audio backend: every effect the game asked for.
+    static eng::RecordingAudioBackend* audio() { return eng::AudioEngine::getInstance()->getRecorder(); }
+    static std::size_t audioMark() { return audio() ? audio()->calls().size() : 0; }
+    static int effectsSince(std::size_t mark, const std::string& path) {
+        if (!audio()) return 0;
+        int n = 0;
+        const std::vector<eng::AudioCall>& calls = audio()->calls();
+        for (std::size_t i = mark; i < calls.size(); ++i)
+            if (calls[i].method == "playEffect" && calls[i].path == path) ++n;
+        return n;
+    }
+
+    // The right target of the wave (right = true) or the first wrong one that can still be hit.
+    static Enemy* waveTarget(FlyGameLayer* play, bool right) {
+        for (Enemy* target : play->targets)
+            if (target->getIsEnable() && !target->isDying() &&
+                (target->getKey() == play->model->rightIndex) == right)
+                return target;
+        return nullptr;
+    }
+
+    template <class T>
+    static int childrenOf(eng::Node* parent) {
+        int n = 0;
+        for (eng::Node* child : parent->getChildren())
+            if (dynamic_cast<T*>(child)) ++n;
+        return n;
+    }
+
+    // Steps until a wave opens, then lets its targets finish floating in so that a
+    // straight shell meets the one it was aimed at.
+    bool waitForWave(FlyGameLayer* play, int settleFrames = 130) {
+        for (int i = 0; i < 80 * 60 && play->model->playState != 2; ++i) session->step();
+        if (play->model->playState != 2) return false;
+        for (int i = 0; i < settleFrames && play->model->playState == 2; ++i) session->step();
+        return play->model->playState == 2;
+    }
+
+    // One tap on a target fires one shell; steps until it has landed. True if it took a hit.
+    bool shootOnce(Enemy* target) {
+        const int hp = target->getHp();
+        driver().tap(worldOf(target));
+        for (int i = 0; i < 120 && target->getHp() == hp; ++i) session->step();
+        return target->getHp() < hp;
+    }
+
+    // Shoots the wave's right target down, one tap per shell. False if it would not die.
+    bool shootDown(FlyGameLayer* play) {
+        Enemy* right = waveTarget(play, true);
+        if (!right) return false;
+        right->retain();
+        for (int tries = 0; tries < 3 * right->getFullHp() + 3 && !right->isDying(); ++tries)
+            shootOnce(right);
+        const bool dead = right->isDying();
+        right->release();
+        return dead;
+    }
+
+    // One tap on a wrong target; steps until the shell has bounced off it (the error sound).
+    bool shootWrong(FlyGameLayer* play) {
+        Enemy* wrong = waveTarget(play, false);
+        if (!wrong) return false;
+        const std::size_t mark = audioMark();
+        driver().tap(worldOf(wrong));
+        for (int i = 0; i < 120 && effectsSince(mark, "flygame/audio/s_error.wav") == 0; ++i) session->step();
+        return effectsSince(mark, "flygame/audio/s_error.wav") > 0;
+    }
+
+    // Lets the preview run, tapping each card as soon as it may be tapped (the next one
+    // then comes sooner). Returns the number of cards tapped.
+    int tapThroughPreview(FlyGameLayer* play, int maxFrames = 90 * 60) {
+        int tapped = 0;
+        for (int i = 0; i < maxFrames && play->touchMode == 1; ++i) {
+            Enemy* card = play->previewCard;
+            if (card && play->getPreviewisClickenable() && card->getIsEnable()) {
+                driver().tap(worldOf(card));
+                ++tapped;
+            } else {
+                session->step();
+            }
+        }
+        return tapped;
+    }
+
+    // Taps one of the HUD's items (a button's touch area, the language switch, the guided shells).
+    void tapHud(FlyGameLayer* play, int item, int inner = -1) {
+        eng::Node* node = play->gui ? play->gui->getChildByTag(item) : nullptr;
+        if (node && inner >= 0) node = node->getChildByTag(inner);
+        ASSERT_NE(node, nullptr) << "HUD item " << item;
+        tapNode(node);
     }
 
     std::unique_ptr<e2e::GameSession> session;

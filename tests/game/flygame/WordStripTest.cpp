@@ -105,6 +105,11 @@ TEST_F(WordStripTest, HitsOnTheRightTargetSpellItsWord) {
     EXPECT_FALSE(right->hited(1)) << "a dying target takes no more hits";
     for (std::size_t i = 0; i < 3; ++i)
         EXPECT_EQ(layer->wordsStrip->letters[i]->getString(), std::string(1, word[i]));
+    // The destroying hit's letter bursts with the others instead of staying in the row.
+    driver.stepSeconds(3.4);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(layer->wordsStrip->letters[i]->getParent(), nullptr)
+            << "letter " << i << " was left behind";
 }
 
 TEST_F(WordStripTest, ShellSwitcherCyclesEightColoursAndCountsNothing) {

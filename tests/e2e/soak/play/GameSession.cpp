@@ -158,6 +158,8 @@ void GameSession::tearDown() {
     eng::HttpClient::destroyInstance();
     eng::Director::destroyInstance();
     Host::setCurrent(nullptr);
+    // The sink is this session's: the next session (in the same process) must not flush a dead one.
+    umeng::MobClickCpp::setSink(nullptr);
     NativeCallIns::resetClosedApp();
     eng::AudioEngine::end();
     eng::UserDefault::destroyInstance();
