@@ -12,6 +12,7 @@
 #include "engine/core/Director.h"
 #include "engine/platform/ScriptRunner.h"
 #include "game/app/GameApp.h"
+#include "game/draw/ChooseDraw.h"
 #include "game/platform/NativeCallIns.h"
 #include "game/platform/umeng/MobClickCpp.h"
 
@@ -224,7 +225,12 @@ void DesktopHost::openAddress(const std::string& address, const char* what) {
 }
 
 void DesktopHost::takePhoto() {
-    if (!_options.photoPath.empty()) {
+    // The chooser reopens the camera by itself when the child leaves the photo
+    // page. Answering that with the --photo picture would put the child straight
+    // back on the photo page, for ever; that camera waits for a dropped file.
+    if (!_options.photoPath.empty() && !ChooseDraw::_toTakePhoto) {
+        // This answers a camera still waiting too: a later drop is a new picture for the page.
+        _waitingForPhoto = false;
         NativeCallIns::takePhotoEnd(_options.photoPath, 0);
         return;
     }

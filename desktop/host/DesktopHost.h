@@ -24,7 +24,8 @@ class DesktopHost : public Host {
 public:
     struct Options {
         bool scripted = false;
-        // --photo FILE: the answer to "sendMSG_TakePhoto".
+        // --photo FILE: the answer to "sendMSG_TakePhoto" from the chooser's camera
+        // button (the camera the chooser reopens on the way back waits for a drop).
         std::string photoPath;
         // Where "sendMSG_toMore" and "sendMSG_showAD" lead (build settings, or
         // TUPPO_MORE_APPS_URL / TUPPO_VIDEO_URL in the environment).

@@ -110,8 +110,12 @@ void ChooseDraw::onEnter() {
         };
         getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, this);
     }
-    // Coming back from photo mode opens the camera again.
-    if (_toTakePhoto) JNItools::callJavaStaticVoidMathod(kTakePhoto);
+    // Coming back from photo mode opens the camera again, once. The flag is still
+    // set while the host takes the request, so a host can tell it from a tap.
+    if (_toTakePhoto) {
+        JNItools::callJavaStaticVoidMathod(kTakePhoto);
+        _toTakePhoto = false;
+    }
 }
 
 void ChooseDraw::toDrawScene(eng::Ref* item) {

@@ -18,7 +18,8 @@ public:
     static constexpr float kItemScale = 2.0f;
     static constexpr float kItemPadding = 250.0f;
 
-    // Open the camera as soon as the chooser enters the stage.
+    // Open the camera as soon as the chooser enters the stage; cleared once that
+    // request has been sent, so it is set only while the host takes it.
     static bool _toTakePhoto;
     // The chooser alive now (null when none): the photo call-in reaches it here.
     static ChooseDraw* _chooseDraw;

@@ -11,10 +11,13 @@
 #include "desktop/host/NetworkProbe.h"
 #include "desktop/host/ParentalGate.h"
 #include "desktop/host/SystemOpener.h"
+#include "engine/base/FileUtils.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/ScriptRunner.h"
 #include "game/GameTestEnv.h"
 #include "game/app/GameApp.h"
+#include "game/draw/ChooseDraw.h"
+#include "game/draw/Draw.h"
 #include "game/platform/JNItools.h"
 #include "game/platform/NativeCallIns.h"
 #include "game/platform/VNUmeng.h"
@@ -316,6 +319,56 @@ TEST_F(DesktopHostTest, PhotosComeFromTheOptionOrADroppedFile) {
 
     NativeCallIns::setTakePhotoEndHandler(nullptr);
     NativeCallIns::setPhotoPickedHandler(nullptr);
+}
+
+TEST_F(DesktopHostTest, BackFromThePhotoPageKeepsTheChooserUntilAPhotoIsAskedFor) {
+    eng::FileUtils::getInstance()->setSearchPaths({std::string(TUPPO_ASSETS_DIR) + "/"});
+    GameApp app;
+    ASSERT_TRUE(driver.launch(app));
+    const std::string given = dataDir + "given.jpg";
+    std::filesystem::copy_file(std::string(TUPPO_ASSETS_DIR) + "/memorycard/image/c_bg.jpg", given);
+    DesktopHost::Options options;
+    options.scripted = true;
+    options.photoPath = given;
+    desktop = std::make_unique<DesktopHost>(options);
+    Host::setCurrent(desktop.get());
+    auto page = [&]() -> std::string {
+        eng::Scene* scene = driver.runningScene();
+        for (eng::Node* child : scene ? scene->getChildren() : std::vector<eng::Node*>()) {
+            if (dynamic_cast<ChooseDraw*>(child)) return "chooser";
+            if (dynamic_cast<Draw*>(child)) return "photo " + Draw::_path;
+        }
+        return "other";
+    };
+
+    driver.director()->runWithScene(ChooseDraw::createScene(false));
+    driver.step();
+    JNItools::callJavaStaticVoidMathod("sendMSG_TakePhoto");  // the camera button
+    driver.step(2);
+    EXPECT_EQ(page(), "photo " + given);
+
+    // The chooser reopens the camera on the way back; it waits for a picture instead
+    // of handing back the given one, which would lead straight back to the photo page.
+    driver.pressBack();
+    driver.step(60);
+    EXPECT_EQ(page(), "chooser");
+    EXPECT_TRUE(desktop->isWaitingForPhoto());
+    JNItools::callJavaStaticVoidMathod("sendMSG_TakePhoto");
+    driver.step(2);
+    EXPECT_EQ(page(), "photo " + given) << "the camera button still takes the given photo";
+    // The camera is closed again: a file dropped now is a new picture for this page.
+    std::filesystem::copy_file(given, dataDir + "later.jpg");
+    desktop->fileDropped(dataDir + "later.jpg");
+    driver.step(2);
+    ASSERT_NE(Draw::_draw, nullptr);
+    EXPECT_EQ(Draw::_draw->photoPath, dataDir + "later.jpg");
+
+    driver.pressBack();
+    driver.step(2);
+    std::filesystem::copy_file(given, dataDir + "dropped.jpg");
+    desktop->fileDropped(dataDir + "dropped.jpg");
+    driver.step(2);
+    EXPECT_EQ(page(), "photo " + dataDir + "dropped.jpg");
 }
 
 TEST_F(DesktopHostTest, NetworkCheckLooksForANonLoopbackRoute) {
