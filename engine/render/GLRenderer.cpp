@@ -144,7 +144,13 @@ void GLRenderer::render() {
     _colorUsed = 0;
 }
 
-void GLRenderer::endFrame() {}
+void GLRenderer::endFrame() {
+    // Hand the frame to the driver now. A window's buffer swap would do it, but an
+    // off-screen target is never swapped: a software rasteriser then bins frame after
+    // frame ahead of its threads, and the memory it grows for that (over 2 GiB in one
+    // headless level) stays with the context.
+    glFlush();
+}
 
 void GLRenderer::processQueue(int queueIndex) {
     // Sorting may not move the vector we iterate while recursing: take it out first.
