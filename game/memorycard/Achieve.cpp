@@ -190,13 +190,17 @@ void Achieve::initSprites() {
 
             eng::Label* nameLabel = eng::Label::createWithTTF(display + ":", kFont, 40);
             eng::Label* wordLabel = eng::Label::createWithTTF(word, kFont, 40);
+            // Dark brown on the pale panels, as the word album writes its names.
+            const eng::Color3B ink(92, 52, 24);
             if (nameLabel) {
+                nameLabel->setColor(ink);
                 nameLabel->setAnchorPoint(eng::Vec2(1, 0.5f));
                 nameLabel->setPosition(at - eng::Vec2(0, 180));
                 nameLabel->setVisible(solved);
                 panel->addChild(nameLabel);
             }
             if (wordLabel) {
+                wordLabel->setColor(ink);
                 wordLabel->setAnchorPoint(eng::Vec2(0, 0.5f));
                 wordLabel->setPosition(at - eng::Vec2(0, 180));
                 wordLabel->setVisible(solved);
