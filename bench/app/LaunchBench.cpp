@@ -4,6 +4,7 @@
 // the next scene drawn). Beside it, the same 30 pictures decoded one after
 // another on one thread: the loader should come close to that time divided
 // by the cores in use. Peak resident memory after launch is reported too.
+#include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -65,7 +66,11 @@ std::string makeDataDir() {
     return mkdtemp(dir.data()) ? dir + "/" : std::string();
 }
 
-void BM_LaunchToFirstFrameAfterLoading(benchmark::State& state) {
+// paced: like a display, every frame is rasterised before the next (glFinish stands in for the
+// swap, which the off-screen target lacks: llvmpipe would otherwise defer, and mostly drop, frames
+// nobody reads) and each step waits for the next 1/60 s tick as the desktop window's loop does.
+// Unpaced, frames are submitted back to back with no swap, as fast as the main thread goes.
+void runLaunch(benchmark::State& state, bool paced) {
     if (!sharedView() || !assetsPresent()) {
         state.SkipWithError("needs headless GL and the generated assets");
         return;
@@ -77,6 +82,8 @@ void BM_LaunchToFirstFrameAfterLoading(benchmark::State& state) {
     };
     Host::setCurrent(&host);
     long long frames = 0;
+    // Sums over the rounds, reported as means.
+    double arrivedSum = 0, builtSum = 0, framesSum = 0, rasterSum = 0, tailSum = 0;
     for (auto _ : state) {
         prepareEngine(dataDir);
         auto start = std::chrono::steady_clock::now();
@@ -92,27 +99,59 @@ void BM_LaunchToFirstFrameAfterLoading(benchmark::State& state) {
             frames = 1;
             double arrived = 0;
             double built = 0;
+            long long arrivedFrame = 0;
+            const auto interval = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                std::chrono::duration<double>(director->getAnimationInterval()));
+            auto next = std::chrono::steady_clock::now();
+            auto pace = [&] {
+                if (!paced) return;
+                next += interval;
+                const auto now = std::chrono::steady_clock::now();
+                if (next > now)
+                    std::this_thread::sleep_until(next);
+                else
+                    next = now;
+            };
+            double finishMs = 0;
+            auto present = [&] {
+                if (!paced) return;
+                auto begin = std::chrono::steady_clock::now();
+                glFinish();
+                finishMs +=
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin)
+                        .count();
+            };
             while (director->getRunningScene() == loading && frames < 100000) {
+                pace();
                 director->step();
+                present();
                 ++frames;
                 if (built == 0 && layer && layer->nextScene)
                     built =
                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                             .count();
-                if (arrived == 0 && layer && layer->loadedCount == 30)
+                if (arrived == 0 && layer && layer->loadedCount == 30) {
                     arrived =
                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                             .count();
+                    arrivedFrame = frames;
+                }
             }
             // When the last of the 30 pictures had arrived (decoded and uploaded).
-            state.counters["all_pictures_ms"] = arrived;
+            arrivedSum += arrived;
             // When the home scene had been built (sheets registered, HomeLayer made).
-            state.counters["home_built_ms"] = built;
+            builtSum += built;
+            pace();
             director->step();  // the first frame of the next scene
+            present();
             ++frames;
+            // Wall time the main thread waited for the rasteriser, all frames together.
+            rasterSum += finishMs;
             auto end = std::chrono::steady_clock::now();
             state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-            state.counters["frames"] = double(frames);
+            framesSum += double(frames);
+            // Steps from the one that brought the last picture to the first home frame.
+            tailSum += double(frames - arrivedFrame);
             // The first launch of the process is what a player's start costs; later rounds
             // can only raise the high-water mark.
             static const double firstPeak = peakResidentMiB();
@@ -125,10 +164,29 @@ void BM_LaunchToFirstFrameAfterLoading(benchmark::State& state) {
         }
         eng::UserDefault::destroyInstance();
     }
+    const auto mean = benchmark::Counter::kAvgIterations;
+    state.counters["all_pictures_ms"] = benchmark::Counter(arrivedSum, mean);
+    state.counters["home_built_ms"] = benchmark::Counter(builtSum, mean);
+    state.counters["frames"] = benchmark::Counter(framesSum, mean);
+    state.counters["frames_after_last_picture"] = benchmark::Counter(tailSum, mean);
+    if (paced) state.counters["raster_wait_ms"] = benchmark::Counter(rasterSum, mean);
     Host::setCurrent(nullptr);
     std::filesystem::remove_all(dataDir);
 }
+
+void BM_LaunchToFirstFrameAfterLoading(benchmark::State& state) {
+    runLaunch(state, false);
+}
 BENCHMARK(BM_LaunchToFirstFrameAfterLoading)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+
+// What a player sees: frames at the display's 60 Hz.
+void BM_LaunchToFirstFrameAfterLoadingAt60Hz(benchmark::State& state) {
+    runLaunch(state, true);
+}
+BENCHMARK(BM_LaunchToFirstFrameAfterLoadingAt60Hz)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(8);
 
 void BM_DecodeLoadingPicturesSequentially(benchmark::State& state) {
     if (!assetsPresent()) {

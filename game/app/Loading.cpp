@@ -206,6 +206,9 @@ void Loading::replace(float /*dt*/) {
         replaceSceneWithPlist();
         return;
     }
+    // The property lists are read while the pictures decode, so that registering them
+    // once the last picture is in costs no extra frame.
+    startSheetParsing();
     std::vector<std::string> pictures = picturesOf(_tag);
     if (_tag == -1) {
         for (const std::string& picture : pictures) addImageAsync(picture);
@@ -240,33 +243,44 @@ void Loading::startLoadingMainPlist(eng::Texture2D* /*texture*/) {
             label->setString(text);
         }
     }
-    if (loadedCount == expectedCount(_tag, imageCount)) startFrameRegistration();
+    if (loadedCount == expectedCount(_tag, imageCount)) {
+        _allArrived = true;
+        // A layer that was never entered has not started reading its sheets yet.
+        startSheetParsing();
+        scheduleUpdate();
+    }
 }
 
-void Loading::startFrameRegistration() {
+void Loading::startSheetParsing() {
     if (loadThread.joinable()) return;
-    scheduleUpdate();
+    // Taken here: the worker must not be the one to create a Director.
+    _director = eng::Director::getInstance();
     loadThread = std::thread(&Loading::updateInfo, this);
 }
 
 // The expensive half of registering frames, reading and parsing the sheets'
 // property lists, runs on the worker; it touches neither the sprite-frame cache
 // nor the object pool (neither is safe from two threads), so the animation goes
-// on meanwhile. The main thread adds the parsed frames against the textures
-// already in the cache once it sees framesReady.
+// on meanwhile. The result reaches the main thread through the Director's queue;
+// the frames are added there, against the textures already in the cache, only
+// once every picture has arrived.
 void Loading::updateInfo() {
     eng::FileUtils* files = eng::FileUtils::getInstance();
-    std::vector<ParsedSheet> parsed;
+    auto parsed = std::make_shared<std::vector<ParsedSheet>>();
     for (const std::string& sheet : sheetsOf(_tag)) {
         ParsedSheet entry;
         // The frame cache names a sheet by its resolved path, as when it loads the file itself.
         entry.plist = files->fullPathForFilename(sheet);
         entry.picture = withExtension(sheet, ".png");
         entry.frames = files->getValueMapFromFile(sheet);
-        parsed.push_back(std::move(entry));
+        parsed->push_back(std::move(entry));
     }
-    _parsed = std::move(parsed);
-    framesReady.store(true, std::memory_order_release);
+    std::weak_ptr<char> alive = _alive;
+    _director->performFunctionInMainThread([this, alive, parsed] {
+        if (alive.expired()) return;
+        _parsed = std::move(*parsed);
+        _sheetsParsed = true;
+    });
 }
 
 void Loading::registerParsedSheets() {
@@ -282,11 +296,14 @@ void Loading::registerParsedSheets() {
 }
 
 void Loading::update(float /*dt*/) {
-    if (!framesReady.load(std::memory_order_acquire)) return;
+    if (_allArrived && _sheetsParsed && !framesReady.load()) {
+        registerParsedSheets();
+        _sheetsParsed = false;
+        framesReady.store(true);
+    }
+    if (!framesReady.load()) return;
     unscheduleUpdate();
     framesReady.store(false);
-    if (loadThread.joinable()) loadThread.join();
-    registerParsedSheets();
     runAction(eng::Sequence::create(eng::DelayTime::create(0.01f),
                                     eng::CallFunc::create([this] { replaceSceneWithPlist(); })));
 }

@@ -10,6 +10,7 @@
 #include "engine/core/Layer.h"
 
 namespace eng {
+class Director;
 class Scene;
 class Texture2D;
 }  // namespace eng
@@ -36,7 +37,7 @@ public:
     // Completion of every picture request, on the main thread; a failed load
     // (null) still counts as arrived.
     void startLoadingMainPlist(eng::Texture2D* texture);
-    // The frame-registration step, run off the frame loop (see Loading.cpp).
+    // Reads and parses the target's sheets on loadThread, off the frame loop (see Loading.cpp).
     void updateInfo();
     void replace(float dt);
     void replaceSceneWithPlist();
@@ -55,7 +56,7 @@ protected:
     Loading() = default;
 
 private:
-    void startFrameRegistration();
+    void startSheetParsing();
     void registerParsedSheets();
 
     struct ParsedSheet {
@@ -63,8 +64,13 @@ private:
         std::string picture;
         eng::ValueMap frames;
     };
-    // Written by the worker before it sets framesReady, read by the main thread after.
+    // Handed from loadThread to the main thread through the Director's queue.
     std::vector<ParsedSheet> _parsed;
+    // Set before loadThread starts; it posts the parsed sheets there.
+    eng::Director* _director = nullptr;
+    // Main thread only.
+    bool _sheetsParsed = false;
+    bool _allArrived = false;
     // Expires with the layer, so that picture call-backs arriving later do nothing.
     std::shared_ptr<char> _alive = std::make_shared<char>(0);
 };

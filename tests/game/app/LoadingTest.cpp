@@ -316,4 +316,50 @@ TEST_F(LoadingTest, PuzzleTargetsWaitForTheirFixedCounts) {
     }
 }
 
+// Every picture in before the sheets have been read: the registration waits for the
+// reading instead of registering an empty list, then registers every sheet.
+TEST_F(LoadingTest, PicturesInBeforeTheSheetsAreReadStillRegisterEverySheet) {
+    for (const std::string& picture : Loading::picturesOf(2))
+        ASSERT_NE(eng::TextureCache::getInstance()->addImage(picture), nullptr) << picture;
+    eng::Scene* scene = Loading::createScene(2, 1, 1);
+    Loading* layer = loadingLayerOf(scene);
+    ASSERT_NE(layer, nullptr);
+    scene->retain();  // kept off the stage across the steps below
+    // A layer that never entered starts reading its sheets only now, after the last arrival.
+    for (int i = 0; i < 5; ++i) layer->startLoadingMainPlist(nullptr);
+    int sheetsBeforeFlag = -1;
+    bool registered = driver.stepUntilWithin(
+        [&] {
+            layer->update(1.0f / 60);
+            if (sheetsBeforeFlag < 0 && layer->getNumberOfRunningActions() > 0)
+                sheetsBeforeFlag = registeredSheets(2);
+            return registeredSheets(2) == 5;
+        },
+        10.0);
+    EXPECT_TRUE(registered) << "the sheets were never registered";
+    EXPECT_EQ(layer->loadedCount, 5);
+    // The move to the next scene starts only with every sheet in place.
+    EXPECT_EQ(sheetsBeforeFlag, 5);
+    scene->release();
+}
+
+// Leaving the loading scene while its sheets are still being read: the reader's hand-over
+// must find the layer gone and do nothing.
+TEST_F(LoadingTest, LeavingWhileTheSheetsAreReadIsSafe) {
+    eng::Scene* loading = Loading::createScene(-1, 0, 0);
+    driver.director()->runWithScene(loading);
+    eng::TextureCache* textures = eng::TextureCache::getInstance();
+    ASSERT_TRUE(driver.stepUntil([&] { return textures->getPendingAsyncCount() > 0; }, 5));
+    driver.director()->replaceScene(eng::Scene::create());
+    ASSERT_TRUE(driver.stepUntilWithin(
+        [&] {
+            return textures->getPendingAsyncCount() == 0 &&
+                   driver.director()->pendingMainThreadFunctions() == 0;
+        },
+        10.0));
+    driver.step(3);
+    EXPECT_FALSE(
+        eng::SpriteFrameCache::getInstance()->isSpriteFramesWithFileLoaded("memorycard/image/c_s1_01.plist"));
+}
+
 }  // namespace
