@@ -199,11 +199,18 @@ def panel(w, h, color=CREAM, r=None, stroke=INK, sw=None, gloss=True, gid="p"):
     return body
 
 
+# rsvg places text on its baseline whatever dominant-baseline says; a CJK glyph (and a Latin
+# capital) has its middle this far above the baseline, in font sizes.
+CENTRE_TO_BASELINE = 0.36
+
+
 def text(x, y, s, size, color="#fff", stroke=INK, sw=None, anchor="middle", weight="bold"):
+    """A label whose glyphs are centred vertically on y."""
     sw = sw if sw is not None else max(2, size // 9)
     esc = s.replace("&", "&amp;").replace("<", "&lt;")
-    return (f'<text x="{x}" y="{y}" font-family="{FONT_FAMILY}" font-size="{size}" font-weight="{weight}" '
-            f'text-anchor="{anchor}" dominant-baseline="central" fill="{color}" stroke="{stroke}" '
+    base = y + CENTRE_TO_BASELINE * size
+    return (f'<text x="{x}" y="{base:.1f}" font-family="{FONT_FAMILY}" font-size="{size}" font-weight="{weight}" '
+            f'text-anchor="{anchor}" fill="{color}" stroke="{stroke}" '
             f'stroke-width="{sw}" stroke-linejoin="round" paint-order="stroke">{esc}</text>')
 
 

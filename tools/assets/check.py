@@ -484,11 +484,50 @@ def check_pages(c):
         if badge and word:
             gap = 2 * (min(948 - 752, 1133 - 948) - badge[0] / 2)
             c.ok(word[0] <= gap, f"flygame/gui/w_word_{k}.png: {word[0]} px wide runs under the badges ({gap:.0f} between them)")
+    check_placements(c, size)
     for rel in PAGE_TITLES + tuple(f"flygame/gui/w_word_{k}.png" for k in range(1, 5)):
         a = rgba(c, rel) if size(rel) else None
         if a is not None:
             c.ok(a.shape[0] <= 140 and max(a[0, :, 3].max(), a[-1, :, 3].max()) <= 8,
                  f"{rel}: the title is cut at the picture's top or bottom edge, or too tall for its bar")
+
+
+def check_placements(c, size):
+    """Pictures whose fixed placement decides whether they show whole."""
+    board, icon = size("moreapp/more_board.png"), size("moreapp/more_icon_default.png")
+    if board and icon:
+        # hung at anchor (0.52, 0.67), scale 0.8, 30 px above the top edge; the icon's centre is
+        # 130 px up from the board's bottom
+        shown = (SCREEN_H - (SCREEN_H + 30 - 0.67 * 0.8 * board[1])) / 0.8
+        c.ok(130 + icon[1] / 2 <= shown,
+             f"moreapp/more_board.png: {board[1]} px high shows its bottom {shown:.0f} px, the icon slot reaches {130 + icon[1] / 2:.0f}")
+    share = size("draw/image/d_wxshare.png")
+    if share:  # scale 1.5, centred 125 px from the right edge
+        c.ok(0.75 * share[0] <= 125, f"draw/image/d_wxshare.png: {share[0]} px wide at scale 1.5 runs off the right edge")
+    play = size("memorycard/image/c_play_normal.png")
+    if play:  # 210 px lower during play, where it skips the object: some of it must show
+        c.ok(135 - 210 + play[1] / 2 >= 20, f"memorycard/image/c_play_normal.png: {play[1]} px high hides below the screen during play")
+    for level in range(5):
+        info = c.plist(f"memorycard/image/c_objectinfo{level}.plist") or {}
+        ys = {e.get("positionY") for arr in info.values() if isinstance(arr, list) for e in arr
+              if isinstance(e, dict) and e.get("tag") in (1203, 1204)}
+        for y in sorted(y for y in ys if isinstance(y, (int, float))):
+            # the play button sits at (1009, 135); the word (size 100 at scale 1.5) has its
+            # baseline about 0.36 of its 150 px under its centre
+            if play:
+                c.ok(135 + play[1] / 2 <= y - 0.36 * 150,
+                     f"c_objectinfo{level}.plist: the English word at y {y:.0f} sits on the play button ({play[1]} px high)")
+    # album panels: 845 apart in a 4388 high content whose last panel centre is 504 above its bottom
+    for k in range(1, 6):
+        rel = f"memorycardachieve/image/c_bg_0{k}.png"
+        wh = size(rel)
+        if wh:
+            need = 1008 if k == 5 else 845
+            c.ok(wh[0] >= SCREEN_W and wh[1] >= need, f"{rel}: {wh} leaves black beside or between the album's panels (needs {SCREEN_W} x {need})")
+    for rel in ("forparents/image/t_wordbg.png", "forparents/image/t_words.png"):
+        wh = size(rel)
+        if wh:  # centred on the screen
+            c.ok(wh[0] >= SCREEN_W, f"{rel}: {wh[0]} px wide leaves black at the sides of the parents' page")
 
 
 def check_budgets(c):

@@ -42,6 +42,11 @@ WORD_SIZE = 380  # canvas of word pictures, puzzle pictures and their pieces
 ALBUM_SIZE = 200  # album cells are shown at 200 px on their longer side
 FONT_SRC = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"
 PUZZLE_CENTRE = (969.0, 560.0)
+# The English word (a 150 px line) sits between the picture's bottom (370) and the play button,
+# which must still peek 28 px above the bottom edge when it moves 210 down during play.
+ENGLISH_SLOT_Y = 310
+MORE_BOARD = (300, 400)
+PLAY_SIZE = 206
 
 
 # ------------------------------------------------------------------ word pictures
@@ -127,8 +132,8 @@ def object_layout(level, num, key, en, ch, n_frames, n_pieces):
         piece(1103, "c_3.png", 11),
         label(1202, ch, False, cx, 860, 20),
         label(1201, ch, True, cx, 860, 3),
-        label(1203, en, True, cx, 250, 3),
-        label(1204, en, False, cx, 250, 21),
+        label(1203, en, True, cx, ENGLISH_SLOT_Y, 3),
+        label(1204, en, False, cx, ENGLISH_SLOT_Y, 21),
     ]
     if n_pieces == 3:
         entries.append(piece(1104, "c_4.png", 12))
@@ -173,7 +178,7 @@ def set_symbol(level):
     s, c = SYMBOL_SIZE, SYMBOL_SIZE / 2
     col = [art.SKY, art.YELLOW, art.GREEN, art.DGREEN, art.BLUE][level - 1]
     tray = f'<circle cx="{c - 4}" cy="{c + 36}" r="{s * 0.3}" fill="#fff" opacity="0.45"/>'
-    return art.render(s, s, art.circle_button(s, col, tray + art.text(c, 58 + 0.36 * 42, THEMES[level], 42, "#fff")))
+    return art.render(s, s, art.circle_button(s, col, tray + art.text(c, 58, THEMES[level], 42, "#fff")))
 
 
 def job_album(level):
@@ -505,7 +510,7 @@ def labelled(w, h, color, label, size=None, gid="b"):
 def grade_word(label):
     w, h = 270, 130
     size = min(96, int(250 / len(label)))
-    return art.render(w, h, art.text(w / 2, h / 2 + 0.36 * size, label, size, art.YELLOW, art.INK, 10))
+    return art.render(w, h, art.text(w / 2, h / 2, label, size, art.YELLOW, art.INK, 10))
 
 
 def edge_card(color, code, label, gid):
@@ -516,14 +521,13 @@ def edge_card(color, code, label, gid):
     g = n * k / 36
     return art.render(n, n, art.panel(n, n, color, r=60, gid=gid) +
                       f'<g transform="translate({(n - 36 * g) / 2:.1f},18) scale({g:.3f})">{art.emoji_inner(code)}</g>' +
-                      art.text(n / 2, 196 + 0.36 * 48, label, 48))
+                      art.text(n / 2, 196, label, 48))
 
 
 def page_title(label):
-    """A page title for a top bar about 124 high. rsvg places text on its baseline (it ignores
-    dominant-baseline), so the baseline goes below the middle by the CJK glyph's half height."""
+    """A page title for a top bar about 124 high."""
     w, h, size = 520, 110, 74
-    return art.render(w, h, art.text(w / 2, h / 2 + 0.36 * size, label, size, art.YELLOW, art.INK, 9))
+    return art.render(w, h, art.text(w / 2, h / 2, label, size, art.YELLOW, art.INK, 9))
 
 
 def pen_picture(tip):
@@ -735,7 +739,8 @@ def single_pictures():
     P["draw/image/d_right_icon.png"] = lambda: art.render(140, 140, art.arrow(140, C.GREEN, "right"))
     P["draw/image/d_switch1.png"] = lambda: round_btn(140, C.YELLOW, glyph_emoji("1f58c", 140))
     P["draw/image/d_switch2.png"] = lambda: round_btn(140, C.lighten(C.YELLOW, -0.2), glyph_emoji("1f58c", 140))
-    P["draw/image/d_wxshare.png"] = lambda: labelled(260, 110, C.GREEN, "分享")
+    # at scale 1.5 centred 125 px from the right edge: at most 166 px wide stays on screen
+    P["draw/image/d_wxshare.png"] = lambda: labelled(160, 96, C.GREEN, "分享", 46)
     P["draw/image/d_zi_cggg.png"] = lambda: labelled(600, 160, C.ORANGE, "画好啦！真棒！", 70)
     # shooting game
     P["flygame/bullet.png"] = lambda: shell(SHELL_COLOURS[0], 1)
@@ -838,7 +843,8 @@ def single_pictures():
     P["flygame/s4/pic/g4_shu.png"] = lambda: forest_trees()
     P["flygame/s4/pic/g4_lu.png"] = lambda: strip(1920, 300, "#bc6c25", 10, (2,), base=0.25, dark="#99582a",
                                                    extra="".join(f'<rect x="{x}" y="170" width="90" height="14" rx="7" fill="#dda15e"/>' for x in range(40, 1920, 240)))
-    P["flygame/s4/pic/g4_cao.png"] = lambda: strip(1920, 148, "#386641", 22, (16, 24), base=0.4)
+    # centred 74 px up: a low fringe, so the tank's wheels stay in sight above it
+    P["flygame/s4/pic/g4_cao.png"] = lambda: strip(1920, 148, "#386641", 9, (16, 24), base=0.8)
     P["flygame/s4/pic/g4_niao.png"] = lambda: emo("1f426", 120)
     P["flygame/s4/pic/g4_shudong.png"] = lambda: art.render(140, 160, f'<ellipse cx="70" cy="80" rx="56" ry="70" fill="#6f4518" stroke="{I}" stroke-width="6"/>'
                                                                        f'<ellipse cx="70" cy="86" rx="32" ry="44" fill="#2b1a0a"/>'
@@ -859,7 +865,7 @@ def single_pictures():
     # the title sits in the page's top bar (p_kuang, 123 high)
     P["forparents/image/t_aboutus.png"] = lambda: page_title("关于我们")
     # stretched to the text's height: no gloss or rounded border to smear
-    P["forparents/image/t_wordbg.png"] = lambda: art.render(1500, 860, '<rect x="0" y="0" width="1500" height="860" fill="#fff3c4"/>')
+    P["forparents/image/t_wordbg.png"] = lambda: art.render(1920, 860, f'<rect x="0" y="0" width="1920" height="860" fill="{PAPER}"/>')
     P["forparents/image/t_words.png"] = lambda: words_board()
     for k in range(1, 12):
         P[f"frames/f_frame{k}.png"] = lambda k=k: photo_frame(k)
@@ -888,7 +894,8 @@ def single_pictures():
     for kind, n in (("fail", 3), ("intro", 5), ("success", 3)):
         for k in range(1, n + 1):
             P[f"memorycard/image/c_lion_{kind}_000{k}.png"] = lambda kind=kind, k=k: lion(kind, k)
-    play = lambda col: art.render(220, 220, art.circle_button(220, col, '<path d="M84,60 L160,110 L84,160 Z" fill="#fff" stroke="#6b3f1d" stroke-width="8" stroke-linejoin="round"/>'))
+    # centred at (1009, 135) under the English word's slot: its top must stay below the word
+    play = lambda col: art.render(PLAY_SIZE, PLAY_SIZE, art.circle_button(PLAY_SIZE, col, '<path d="M80,56 L150,103 L80,150 Z" fill="#fff" stroke="#6b3f1d" stroke-width="8" stroke-linejoin="round"/>'))
     P["memorycard/image/c_play_normal.png"] = lambda: play(C.GREEN)
     P["memorycard/image/c_play_pressed.png"] = lambda: play(C.lighten(C.GREEN, -0.25))
     P["memorycard/image/c_star.png"] = lambda: particle_dot(48, "#ffe066", star=True)
@@ -897,7 +904,7 @@ def single_pictures():
     # album
     P["memorycardachieve/image/c_achieve.png"] = lambda: page_title("我的收藏")
     for k in range(1, 6):
-        P[f"memorycardachieve/image/c_bg_0{k}.png"] = lambda k=k: art.render(1800, 780, art.panel(1800, 780, C.lighten(LEVEL_COLOURS[k - 1], 0.55), r=80, sw=10, gid="g"))
+        P[f"memorycardachieve/image/c_bg_0{k}.png"] = lambda k=k: album_panel(k)
     P["memorycardachieve/image/c_jinbibg.png"] = lambda: art.render(300, 100, art.panel(300, 100, "#6b3f1d", r=45, gid="j") + art.coin_shape(50, 48, 34))
     P["memorycardachieve/image/c_market.png"] = lambda: labelled(260, 110, C.PINK, "商店")
     # more apps
@@ -906,7 +913,7 @@ def single_pictures():
     P["more/image/more_scrolle_bg.png"] = lambda: art.render(1700, 760, art.panel(1700, 760, "#fff3c4", r=70, gid="m"))
     P["more/image/more_title.png"] = lambda: page_title("更多应用")
     P["more/image/more_title_bar.png"] = lambda: art.render(1920, 130, art.panel(1920, 130, C.SKY, r=40, gid="b"))
-    P["moreapp/more_board.png"] = lambda: art.render(300, 340, art.panel(300, 340, C.CREAM, r=50, gid="mb") + art.text(150, 290, "更多", 44, C.ORANGE))
+    P["moreapp/more_board.png"] = lambda: more_board()
     P["moreapp/more_icon_default.png"] = lambda: art.render(160, 160, art.panel(160, 160, C.YELLOW, r=36, gid="md") + art.text(80, 80, "?", 90))
     # banners are 448 x 224; the loader spins at a banner's centre
     P["plugins/ads/ads_ggw_default.png"] = lambda: labelled(448, 224, C.SKY, "一起来学单词吧", 48)
@@ -952,18 +959,58 @@ def single_pictures():
     return P
 
 
-def words_board():
-    w, h = 1500, 860
-    body = art.panel(w, h, "#fff3c4", r=70, gid="wb")
-    for li, level in enumerate(sorted(LEVELS)):
-        y = 110 + li * 155
-        body += art.text(120, y, THEMES[level], 44, art.ORANGE)
-        for j, (key, en, ch, *_r) in enumerate(LEVELS[level]):
-            x = 250 + j * 124
-            body += f'<g transform="translate({x - 40},{y - 70}) scale(2.2)">{art.source_inner(LEVELS[level][j][4])}</g>'
-            body += art.text(x, y + 36, en, 20, art.INK, "#fff", 2)
-            body += art.text(x, y + 62, ch, 24, art.INK, "#fff", 2)
+PAPER = "#fff3c4"  # the parents' page paper, under the text and round the footer board
+
+
+def more_board():
+    """Hung 30 px above the screen top at anchor (0.52, 0.67) and scale 0.8, only the bottom
+    0.67 h - 37 px show: the icon slot (its centre 130 px up, 120 in) and the name go there."""
+    w, h = MORE_BOARD
+    slot = 176
+    sx, sy = 120 - slot / 2, h - 130 - slot / 2
+    body = art.panel(w, h, art.CREAM, r=50, gid="mb")
+    body += f'<rect x="{sx}" y="{sy}" width="{slot}" height="{slot}" rx="40" fill="#f2d9a6" stroke="{art.INK}" stroke-width="5"/>'
+    body += art.text(254, h - 165, "更", 46, art.ORANGE) + art.text(254, h - 105, "多", 46, art.ORANGE)
     return art.render(w, h, body)
+
+
+def words_board():
+    """The parents' page footer: full screen width on the paper colour, so no side shows black."""
+    w, h = 1920, 760
+    body = f'<rect x="0" y="0" width="{w}" height="{h}" fill="{PAPER}"/>'
+    body += f'<g transform="translate(60,14)">{art.panel(w - 120, h - 28, "#ffe8a3", r=70, gid="wb")}</g>'
+    for li, level in enumerate(sorted(LEVELS)):
+        y = 98 + li * 134
+        body += art.text(190, y, THEMES[level], 44, art.ORANGE)
+        for j, (key, en, ch, *_r) in enumerate(LEVELS[level]):
+            x = 380 + j * 144
+            body += f'<g transform="translate({x - 40},{y - 68}) scale(2.2)">{art.source_inner(LEVELS[level][j][4])}</g>'
+            body += art.text(x, y + 30, en, 20, art.INK, "#fff", 2)
+            body += art.text(x, y + 54, ch, 22, art.INK, "#fff", 2)
+    return art.render(w, h, body)
+
+
+# Album panels sit 845 apart in the scroll content, panel 5's centre 504 above its bottom: every
+# panel is a full-width band of that pitch (the last one reaches the bottom), and the card on it
+# keeps the same place relative to the panel's centre, clear of the next band's overlap.
+ALBUM_PITCH, ALBUM_LAST = 845, 1008
+ALBUM_CARD = (-335, 405)  # card bottom and top, above the panel's centre
+ALBUM_BAND = "#fdf0d5"
+# pale set colours: both albums write their names in dark brown on them
+ALBUM_CARDS = [art.lighten(c, 0.55) for c in LEVEL_COLOURS]
+
+
+def album_panel(k):
+    w = 1920
+    h = ALBUM_LAST if k == 5 else ALBUM_PITCH
+    col = ALBUM_CARDS[k - 1]
+    top, bottom = h / 2 - ALBUM_CARD[1], h / 2 - ALBUM_CARD[0]
+    # a flat band colour: a gradient or pattern would show a seam where two bands meet
+    card = (f'<defs>{art.grad("g", art.lighten(col, 0.12), col)}</defs>'
+            f'<rect x="6" y="{top + 8:.1f}" width="{w - 12}" height="{bottom - top - 8:.1f}" rx="70" fill="{art.INK}" opacity="0.35"/>'
+            f'<rect x="6" y="{top:.1f}" width="{w - 12}" height="{bottom - top - 8:.1f}" rx="70" fill="url(#g)" '
+            f'stroke="{art.INK}" stroke-width="10"/>')
+    return art.render(w, h, f'<rect width="{w}" height="{h}" fill="{ALBUM_BAND}"/>{card}')
 
 
 def home_background():

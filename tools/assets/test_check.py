@@ -125,6 +125,13 @@ CASES = [
     ("swatch marker of another size", picture("draw/image/d_hover.png", blank(240, 240)), "d_hover.png"),
     ("title cut at the top", picture("more/image/more_title.png", blank(520, 110)), "more_title.png"),
     ("grade word under the badges", picture("flygame/gui/w_word_2.png", blank(560, 150)), "w_word_2.png"),
+    ("more-apps board too short for its icon", picture("moreapp/more_board.png", blank(300, 340)), "more_board.png"),
+    ("play button too small to peek out", picture("memorycard/image/c_play_normal.png", blank(140, 140)), "c_play_normal.png"),
+    ("share button off the right edge", picture("draw/image/d_wxshare.png", blank(260, 110)), "d_wxshare.png"),
+    ("English word on the play button", edit_plist("memorycard/image/c_objectinfo2.plist", lambda d: d["obj5"][6].update(positionY=250.0)), "c_objectinfo2"),
+    ("album panel with gaps", picture("memorycardachieve/image/c_bg_03.png", blank(1800, 780)), "c_bg_03.png"),
+    ("last album panel short of the bottom", picture("memorycardachieve/image/c_bg_05.png", blank(1920, 845)), "c_bg_05.png"),
+    ("parents' paper narrower than the screen", picture("forparents/image/t_wordbg.png", blank(1500, 860)), "t_wordbg.png"),
 ]
 
 

@@ -16,7 +16,7 @@ namespace {
 
 const eng::Vec2 kOutline(969, 560);
 const eng::Vec2 kChineseSlot(969, 860);
-const eng::Vec2 kEnglishSlot(969, 250);
+const eng::Vec2 kEnglishSlot(969, 310);
 
 std::string keyWordOf(int level, int num) {
     eng::ValueVector entries = MemoryCard::readObjectEntries(level, num);
