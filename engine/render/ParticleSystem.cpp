@@ -58,6 +58,16 @@ float number(const ValueMap& dict, const char* key, float fallback = 0.0f) {
     return std::isfinite(v) ? v : fallback;
 }
 
+// A blend factor is a small GL enum; anything else (negative, fractional, huge) keeps the default.
+GLenum blendFactor(const ValueMap& dict, const char* key, GLenum fallback) {
+    const float v = number(dict, key, static_cast<float>(fallback));
+    if (v < 0.0f || v > 65535.0f || v != std::floor(v)) {
+        log("ParticleSystem: invalid %s %g, using %u", key, static_cast<double>(v), fallback);
+        return fallback;
+    }
+    return static_cast<GLenum>(v);
+}
+
 Color4F colorFrom(const ValueMap& dict, const char* prefix) {
     std::string p(prefix);
     return Color4F(number(dict, (p + "Red").c_str()), number(dict, (p + "Green").c_str()),
@@ -198,8 +208,8 @@ bool ParticleSystem::initWithDictionary(const ValueMap& dict, const std::string&
     _rotatePerSecond = number(dict, "rotatePerSecond");
     _rotatePerSecondVar = number(dict, "rotatePerSecondVariance");
 
-    _blend.src = static_cast<GLenum>(number(dict, "blendFuncSource", GL_SRC_ALPHA));
-    _blend.dst = static_cast<GLenum>(number(dict, "blendFuncDestination", GL_ONE_MINUS_SRC_ALPHA));
+    _blend.src = blendFactor(dict, "blendFuncSource", GL_SRC_ALPHA);
+    _blend.dst = blendFactor(dict, "blendFuncDestination", GL_ONE_MINUS_SRC_ALPHA);
 
     auto textureName = dict.find("textureFileName");
     if (textureName != dict.end() && !textureName->second.asString().empty()) {

@@ -644,7 +644,14 @@ std::vector<std::string> Draw::animationFrames() const {
         const std::string word = name->second.asString();
         if (word.empty() || frameName.compare(0, word.size(), word) != 0) continue;
         auto frames = record.find("frame");
-        const int n = frames == record.end() ? 0 : frames->second.asInt();
+        int n = frames == record.end() ? 0 : frames->second.asInt();
+        // No picture has more than a handful of frames; a damaged count would drive the loop below.
+        constexpr int kMaxPictureFrames = 32;
+        if (n > kMaxPictureFrames) {
+            eng::log("Draw: invalid frame count %d for %s in %s; using %d", n, word.c_str(), file,
+                     kMaxPictureFrames);
+            n = kMaxPictureFrames;
+        }
         for (int i = 0; i < n; ++i) {
             if (i == 0 && n >= 3) continue;
             char frame[96];

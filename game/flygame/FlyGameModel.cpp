@@ -37,6 +37,38 @@ const char* const kVehicleSheets[] = {"flygame/s1/pic/submarine.plist", "flygame
                                       "flygame/s5/pic/plane.plist"};
 const char* const kBubbleImage = "flygame/s1/pic/s1_pao.png";
 
+// Far more picture frames and hit points than any level uses; a file asking
+// for more is damaged, and its numbers would drive loops and negations.
+constexpr int kMaxPictureFrames = 32;
+constexpr int kMaxHitValue = 1000000;
+
+// Clips each word's "frame" and the hazard's "hitvalue" list in place; true if anything was clipped.
+bool clipLevelNumbers(ValueMap& level) {
+    bool clipped = false;
+    auto clip = [&clipped](Value& value, int low, int high) {
+        const int v = value.asInt();
+        const int c = std::min(high, std::max(low, v));
+        if (c == v) return;
+        value = Value(c);
+        clipped = true;
+    };
+    auto enemys = level.find("enemys");
+    if (enemys != level.end() && enemys->second.getType() == Value::Type::VECTOR) {
+        for (Value& entry : enemys->second.asValueVector()) {
+            if (entry.getType() != Value::Type::MAP) continue;
+            auto frame = entry.asValueMap().find("frame");
+            if (frame != entry.asValueMap().end()) clip(frame->second, 0, kMaxPictureFrames);
+        }
+    }
+    auto danger = level.find("danger");
+    if (danger != level.end() && danger->second.getType() == Value::Type::MAP) {
+        auto hits = danger->second.asValueMap().find("hitvalue");
+        if (hits != danger->second.asValueMap().end() && hits->second.getType() == Value::Type::VECTOR)
+            for (Value& hit : hits->second.asValueVector()) clip(hit, -kMaxHitValue, kMaxHitValue);
+    }
+    return clipped;
+}
+
 double uniform01() {
     return static_cast<double>(lrand48()) / 2147483648.0;
 }
@@ -130,6 +162,9 @@ bool FlyGameModel::initLevel(int lv) {
         return false;
     }
     waveCount = std::min(10, std::max(1, valueForKey(levelData, "wave").asInt()));
+    if (clipLevelNumbers(levelData))
+        log("FlyGameModel: level file %s has invalid frame or hitvalue numbers; clipped",
+            levelFile(lv).c_str());
 
     const Vec2 origin = Director::getInstance()->getVisibleOrigin();
     const Size visible = Director::getInstance()->getVisibleSize();

@@ -803,6 +803,13 @@ void MemoryCard::startPictureAnimation(eng::Node* picture) {
         }
     }
     if (frames <= 0) return;
+    // No picture has more than a handful of frames; a damaged count would drive the loop below.
+    constexpr int kMaxPictureFrames = 32;
+    if (frames > kMaxPictureFrames) {
+        eng::log("MemoryCard: invalid frame count %d for %s; using %d", frames, objectWord.c_str(),
+                 kMaxPictureFrames);
+        frames = kMaxPictureFrames;
+    }
     std::vector<eng::SpriteFrame*> list;
     for (const std::string& name : pictureFrameNames(objectWord, frames)) {
         eng::SpriteFrame* frame = eng::SpriteFrameCache::getInstance()->getSpriteFrameByName(name);

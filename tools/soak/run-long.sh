@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The long forms of the whole-game proof, in the ASan + UBSan build:
-# a 30-minute (game time) monkey soak per seed and the kill test with 100 kills.
+# a 30-minute (game time) monkey soak per seed and the kill tests with 100 kills each
+# (the game process, and the desktop executable playing a generated script).
 #   SEEDS          monkey seeds (default "1 2 3 20261223"), run side by side
 #   SOAK_SECONDS   game seconds per soak (default 1800)
-#   KILL_RUNS      kills (default 100)
+#   KILL_RUNS      kills per kill test (default 100)
 #   BUILD          build directory (default build/asan, the asan preset's)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -27,7 +28,7 @@ for seed in $seeds; do
     "$build/tests/e2e/soak/tuppo_soak_tests" >"$logs/soak-$seed.log" 2>&1 &
   pids+=($!); names+=("soak seed $seed")
 done
-TUPPO_KILL_RUNS=$kills "$build/tests/e2e/kill/tuppo_kill_tests" >"$logs/kill.log" 2>&1 &
+TUPPO_KILL_RUNS=$kills TUPPO_EXE_KILL_RUNS=$kills "$build/tests/e2e/kill/tuppo_kill_tests" >"$logs/kill.log" 2>&1 &
 pids+=($!); names+=("kill test")
 
 status=0

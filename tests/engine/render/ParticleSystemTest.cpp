@@ -136,6 +136,24 @@ TEST_F(ParticleSystemTest, BadFilesGiveNullAndOneLogLine) {
     }
 }
 
+TEST_F(ParticleSystemTest, BlendFactorsThatAreNoGlEnumKeepTheDefaultAndLogOnce) {
+    // Both factors are garbage, so the file's own 770 / 1 must not survive either.
+    const char* values[] = {"<real>-1</real>", "<real>1e20</real>", "<real>770.5</real>",
+                            "<integer>70000</integer>"};
+    for (const char* value : values) {
+        const std::string keys =
+            std::string("<key>blendFuncSource</key>") + value + "<key>blendFuncDestination</key>" + value;
+        const std::string text = "<plist version=\"1.0\"><dict><key>maxParticles</key><integer>5</integer>" +
+                                 keys + "</dict></plist>";
+        logLines.clear();
+        ParticleSystem* ps = ParticleSystem::create(write("blend.plist", text));
+        ASSERT_NE(ps, nullptr) << value;
+        EXPECT_EQ(ps->getBlendFunc().src, static_cast<GLenum>(GL_SRC_ALPHA)) << value;
+        EXPECT_EQ(ps->getBlendFunc().dst, static_cast<GLenum>(GL_ONE_MINUS_SRC_ALPHA)) << value;
+        EXPECT_EQ(logLines.size(), 2u) << value;  // one line per bad factor
+    }
+}
+
 TEST_F(ParticleSystemTest, MissingTextureFallsBackToTheSoftDot) {
     ParticleSystem* ps = ParticleSystem::create(
         write("t.plist", particlePlist("<key>textureFileName</key><string>nothere.png</string>")));

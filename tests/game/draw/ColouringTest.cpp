@@ -20,6 +20,17 @@ using ::testing::ElementsAre;
 
 class ColouringTest : public DrawTest {};
 
+// Level 1's word file from the assets with the crocodile's "frame" set to `frames`, written under `dir`.
+void writeLevelOneWithCrocodileFrames(const std::string& dir, int frames) {
+    eng::ValueMap level = eng::FileUtils::getInstance()->getValueMapFromFile("flygame/flygamelevel1.plist");
+    for (eng::Value& entry : level["enemys"].asValueVector())
+        if (entry.asValueMap()["name_en"].asString() == "crocdile")
+            entry.asValueMap()["frame"] = eng::Value(frames);
+    ASSERT_TRUE(eng::FileUtils::getInstance()->createDirectory(dir + "flygame"));
+    ASSERT_TRUE(
+        eng::FileUtils::getInstance()->writeValueMapToFile(level, dir + "flygame/flygamelevel1.plist"));
+}
+
 TEST_F(ColouringTest, AFourHundredByThreeHundredPictureFinishesAtFifteenPointsLeft) {
     ASSERT_NE(open(0), nullptr);
     eng::Sprite* shape = eng::Sprite::create();
@@ -217,6 +228,21 @@ TEST_F(ColouringTest, AFinishedPictureComesAliveAndTheNextOneOpensAfterTenSecond
     EXPECT_EQ(page->pictureIndex, 0);
     EXPECT_TRUE(item(Draw::kRightTag)->isVisible()) << "picture 0 was finished";
     EXPECT_FALSE(page->pictureDone) << "a finished picture is painted again";
+}
+
+TEST_F(ColouringTest, AnAbsurdFrameCountInTheLevelFileIsClippedWithALogLine) {
+    // Two billion frames once meant two billion frame names before the picture could animate.
+    const std::string dir = dataDir + "overrides/";
+    writeLevelOneWithCrocodileFrames(dir, 2000000000);
+    eng::FileUtils::getInstance()->setSearchPaths({dir, std::string(TUPPO_ASSETS_DIR) + "/"});
+    ASSERT_NE(open(0), nullptr);
+    finishPicture();
+    driver.stepSeconds(0.3);
+    EXPECT_TRUE(driver.logContains("invalid frame count 2000000000 for crocdile"));
+    auto* picture = dynamic_cast<eng::Sprite*>(page->getChildByTag(Draw::kPictureTag));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_TRUE(picture->isFrameDisplayed(
+        eng::SpriteFrameCache::getInstance()->getSpriteFrameByName("crocdile_0001_3.png")));
 }
 
 TEST_F(ColouringTest, ReplayAndTheArrowsCancelThePendingAdvance) {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <climits>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,13 +30,13 @@ protected:
 
     // A level file with `words` words (hp = index % 3 + 1), `waves` waves and the hazard block.
     void writeLevel(int level, int waves, int num, const std::vector<std::string>& sprites,
-                    const std::vector<int>& hitvalues, int words = 10) {
+                    const std::vector<int>& hitvalues, int words = 10, int frame = 2) {
         eng::ValueVector enemys;
         const std::vector<std::string>& names = FlyGameModel::levelWords(level);
         for (int i = 0; i < words; ++i) {
             eng::ValueMap e;
             e["hp"] = eng::Value(i % 3 + 1);
-            e["frame"] = eng::Value(2);
+            e["frame"] = eng::Value(i == 0 ? frame : 2);
             e["name_ch"] = eng::Value("ch" + std::to_string(i));
             e["name_en"] = eng::Value(names[static_cast<std::size_t>(i)]);
             enemys.push_back(eng::Value(e));
@@ -228,6 +229,26 @@ TEST_F(ModelTest, HazardOfAWaveAndItsPenalty) {
     std::set<int> penalties;
     for (int i = 0; i < 50; ++i) penalties.insert(model->getHitValue());
     EXPECT_EQ(penalties, (std::set<int>{-5, -2}));
+}
+
+TEST_F(ModelTest, AbsurdFrameAndHitNumbersAreClippedOnLoad) {
+    // A frame count of two billion drove the picture animation's loop; INT_MIN could not be negated.
+    writeLevel(3, 10, 9, {"wuya"}, {INT_MIN, INT_MAX}, 10, 2000000000);
+    driver.clearLog();
+    FlyGameModel* model = makeModel(3);
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(driver.logLines().size(), 1u);
+    EXPECT_TRUE(driver.logContains("flygamelevel3.plist has invalid frame or hitvalue numbers"));
+    std::vector<Enemy*> cards = model->preViewEnemys();
+    ASSERT_EQ(cards.size(), 10u);
+    for (Enemy* card : cards) {
+        EXPECT_GE(card->getFrame(), 0);
+        EXPECT_LE(card->getFrame(), 32);
+        card->showAnime();
+    }
+    std::set<int> penalties;
+    for (int i = 0; i < 50; ++i) penalties.insert(model->getHitValue());
+    EXPECT_EQ(penalties, (std::set<int>{-1000000, 1000000}));
 }
 
 TEST_F(ModelTest, WinAfterTheLastWaveAndNeverALoss) {

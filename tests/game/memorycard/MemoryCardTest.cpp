@@ -23,6 +23,17 @@ std::string keyWordOf(int level, int num) {
     return entries.size() > 1 ? entries[1].asValueMap().at("word").asString() : std::string();
 }
 
+// Level 1's word file from the assets with the crocodile's "frame" set to `frames`, written under `dir`.
+void writeLevelOneWithCrocodileFrames(const std::string& dir, int frames) {
+    eng::ValueMap level = eng::FileUtils::getInstance()->getValueMapFromFile("flygame/flygamelevel1.plist");
+    for (eng::Value& entry : level["enemys"].asValueVector())
+        if (entry.asValueMap()["name_en"].asString() == "crocdile")
+            entry.asValueMap()["frame"] = eng::Value(frames);
+    ASSERT_TRUE(eng::FileUtils::getInstance()->createDirectory(dir + "flygame"));
+    ASSERT_TRUE(
+        eng::FileUtils::getInstance()->writeValueMapToFile(level, dir + "flygame/flygamelevel1.plist"));
+}
+
 }  // namespace
 
 TEST_F(PuzzleTest, ObjectsFollowInOrderAndWrapAfterTheLastSet) {
@@ -309,6 +320,20 @@ TEST_F(PuzzleTest, WholePictureAnimatesWithTheWordFramesAfterThePiecesAreIn) {
         driver.step();
     }
     EXPECT_EQ(shown, (std::set<std::string>{"crocdile_0001_2.png", "crocdile_0001_3.png"}));
+}
+
+TEST_F(PuzzleTest, AnAbsurdFrameCountInTheLevelFileIsClippedWithALogLine) {
+    // Two billion frames once meant two billion lookups before the picture could animate.
+    const std::string dir = dataDir + "overrides/";
+    writeLevelOneWithCrocodileFrames(dir, 2000000000);
+    useSearchPaths({dir});
+    openPlayable(0, 0);
+    dragHome(node(1102), kOutline);
+    dragHome(node(1103), kOutline);
+    driver.stepSeconds(1.05);
+    EXPECT_TRUE(driver.logContains("invalid frame count 2000000000 for crocdile"));
+    ASSERT_NE(node(1101), nullptr);
+    EXPECT_EQ(node(1101)->getNumberOfRunningActions(), 1u);
 }
 
 TEST(PuzzleFrames, FrameListSkipsTheFirstFrameFromThreeOn) {
