@@ -4,6 +4,12 @@
 #include <cmath>
 #include <new>
 
+#include "engine/base/Log.h"
+#include "engine/core/Director.h"
+#include "engine/core/Renderer.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/render/Sprite.h"
+
 namespace eng {
 
 namespace {
@@ -33,10 +39,14 @@ DrawNode* DrawNode::create() {
     return nullptr;
 }
 
-DrawNode::~DrawNode() = default;
+DrawNode::~DrawNode() {
+    safeRelease(_baked);
+}
 
 uint16_t DrawNode::reserveVertices(std::size_t count) {
-    if (_batches.empty() || _vertices.size() - _batches.back().firstVertex + count > kMaxBatchVertices)
+    // Baked batches are closed: new shapes start a batch of their own.
+    if (_batches.size() == _bakedBatches ||
+        _vertices.size() - _batches.back().firstVertex + count > kMaxBatchVertices)
         _batches.push_back({_vertices.size(), _indices.size()});
     return static_cast<uint16_t>(_vertices.size() - _batches.back().firstVertex);
 }
@@ -117,15 +127,72 @@ void DrawNode::clear() {
     _vertices.clear();
     _indices.clear();
     _batches.clear();
+    // The texture is cleared by the next bake, before anything is drawn into it.
+    _bakedBatches = 0;
+    _bakedVertices = 0;
 }
 
-void DrawNode::draw(Renderer* renderer, const AffineTransform& transform, uint32_t /*flags*/) {
+void DrawNode::setBakeArea(const Rect& area) {
+    if (area.equals(_bakeArea)) return;
+    _bakeArea = area;
+    safeRelease(_baked);
+    _bakedBatches = 0;
+    _bakedVertices = 0;
+    _bakeFailed = false;
+}
+
+bool DrawNode::bake() {
+    if (_bakeArea.size.width < 1 || _bakeArea.size.height < 1) return false;
+    if (_bakedBatches == _batches.size()) return _baked != nullptr || _batches.empty();
+    Renderer* renderer = Director::getInstance()->getRenderer();
+    if (!renderer || _bakeFailed) return false;
+    if (!_baked) {
+        _baked = RenderTexture::create(static_cast<int>(std::ceil(_bakeArea.size.width)),
+                                       static_cast<int>(std::ceil(_bakeArea.size.height)));
+        if (!_baked) {
+            _bakeFailed = true;
+            log("DrawNode: cannot bake into %.0f x %.0f; drawing every shape", _bakeArea.size.width,
+                _bakeArea.size.height);
+            return false;
+        }
+        _baked->retain();
+    }
+    // The target's pixel (0, 0) is the area's origin. Colours go in untinted:
+    // the node's colour and opacity apply to the baked quad when it is drawn.
+    if (_bakedBatches == 0)
+        _baked->beginWithClear(0, 0, 0, 0);
+    else
+        _baked->begin();
+    submit(renderer, AffineTransform::translation(-_bakeArea.origin.x, -_bakeArea.origin.y), _bakedBatches,
+           false);
+    _baked->end();
+    _bakedBatches = _batches.size();
+    _bakedVertices = _vertices.size();
+    return true;
+}
+
+void DrawNode::draw(Renderer* renderer, const AffineTransform& transform, uint32_t flags) {
     if (_indices.empty()) return;
+    if (_bakedBatches > 0 && _baked) {
+        Sprite* quad = _baked->getSprite();
+        if (quad->getColor() != getDisplayedColor()) quad->setColor(getDisplayedColor());
+        if (quad->getOpacity() != getDisplayedOpacity()) quad->setOpacity(getDisplayedOpacity());
+        quad->setGlobalZOrder(_globalZOrder);
+        quad->draw(renderer, transform * AffineTransform::translation(_bakeArea.origin.x, _bakeArea.origin.y),
+                   flags);
+    }
+    submit(renderer, transform, _bakedBatches, true);
+}
+
+void DrawNode::submit(Renderer* renderer, const AffineTransform& transform, std::size_t firstBatch,
+                      bool tinted) {
+    if (firstBatch >= _batches.size()) return;
     const Color3B& tint = getDisplayedColor();
     const uint8_t opacity = getDisplayedOpacity();
-    const bool plain = tint == Color3B::WHITE && opacity == 255;
-    _worldVertices.resize(_vertices.size());
-    for (std::size_t i = 0; i < _vertices.size(); ++i) {
+    const bool plain = !tinted || (tint == Color3B::WHITE && opacity == 255);
+    const std::size_t firstVertex = _batches[firstBatch].firstVertex;
+    _worldVertices.resize(_vertices.size() - firstVertex);
+    for (std::size_t i = firstVertex; i < _vertices.size(); ++i) {
         V2F_C4B_T2F v = _vertices[i];
         v.vertices = transform.apply(v.vertices);
         if (!plain) {
@@ -134,17 +201,18 @@ void DrawNode::draw(Renderer* renderer, const AffineTransform& transform, uint32
             v.colors.b = static_cast<uint8_t>(v.colors.b * tint.b * opacity / (255 * 255));
             v.colors.a = static_cast<uint8_t>(v.colors.a * opacity / 255);
         }
-        _worldVertices[i] = v;
+        _worldVertices[i - firstVertex] = v;
     }
-    _commands.resize(_batches.size());
-    for (std::size_t k = 0; k < _batches.size(); ++k) {
+    _commands.resize(_batches.size() - firstBatch);
+    for (std::size_t k = firstBatch; k < _batches.size(); ++k) {
         const Batch& batch = _batches[k];
         std::size_t vertexEnd = k + 1 < _batches.size() ? _batches[k + 1].firstVertex : _vertices.size();
         std::size_t indexEnd = k + 1 < _batches.size() ? _batches[k + 1].firstIndex : _indices.size();
-        _commands[k].init(_globalZOrder, nullptr, nullptr, _blend, _worldVertices.data() + batch.firstVertex,
-                          vertexEnd - batch.firstVertex, _indices.data() + batch.firstIndex,
-                          indexEnd - batch.firstIndex);
-        renderer->addCommand(&_commands[k]);
+        TrianglesCommand& command = _commands[k - firstBatch];
+        command.init(_globalZOrder, nullptr, nullptr, _blend,
+                     _worldVertices.data() + (batch.firstVertex - firstVertex), vertexEnd - batch.firstVertex,
+                     _indices.data() + batch.firstIndex, indexEnd - batch.firstIndex);
+        renderer->addCommand(&command);
     }
 }
 

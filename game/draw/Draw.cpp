@@ -59,6 +59,10 @@ constexpr float kInkRadius = 9.0f;
 constexpr float kCoverageReach = 51.0f;
 constexpr int kCoverageStep = 50;
 constexpr float kSpringStiffness = 5000000.0f;
+// Strokes are baked into the ink's texture when a touch ends, and during a long
+// stroke once this many vertices (about 30 brush or 50 ink segments) are unbaked,
+// so that a frame never draws more than that many however long the child paints.
+constexpr std::size_t kBakeAfterVertices = 2500;
 
 const char* const kMusic = "public/audio/tuya_bg_effect.mp3";
 const char* const kBrushSound = "draw/audio/d_huahua_bshua.mp3";
@@ -98,6 +102,19 @@ eng::Sprite* pictureSprite(const std::string& frameName, int pictureIndex) {
         return nullptr;
     }
     return eng::Sprite::createWithSpriteFrame(frame);
+}
+
+// Paint and ink are baked over the screen (their parents fill it from (0, 0)): the
+// design area, which the screenshot cuts from, and whatever more of it is visible.
+void bakeOverTheScreen(eng::DrawNode* ink) {
+    eng::Director* director = eng::Director::getInstance();
+    const eng::Rect design(eng::Vec2::ZERO, director->getWinSize());
+    ink->setBakeArea(
+        design.unionWithRect(eng::Rect(director->getVisibleOrigin(), director->getVisibleSize())));
+}
+
+void bakeIfLong(eng::DrawNode* ink) {
+    if (ink && ink->getVertexCount() - ink->getBakedVertexCount() >= kBakeAfterVertices) ink->bake();
 }
 
 bool hitTest(const eng::Node* node, const eng::Vec2& worldPoint) {
@@ -157,7 +174,10 @@ bool Draw::init() {
     if (scene_type == 1) {
         photoPath = _path;
         photoInk = eng::DrawNode::create();
-        if (photoInk) addChild(photoInk, 500, kPhotoInkTag);
+        if (photoInk) {
+            bakeOverTheScreen(photoInk);
+            addChild(photoInk, 500, kPhotoInkTag);
+        }
     }
 
     _draw = this;
@@ -193,6 +213,7 @@ bool Draw::init() {
                   eng::Color3B(139, 0, 255)};
     buildPalette();
     buildMenu();
+    bakeOverTheScreen(brushNode);
     paintLayer->addChild(brushNode, 10);
     completedPictures.clear();
     if (scene_type == 0) initShape();
@@ -427,6 +448,7 @@ void Draw::onTouchesMoved(const std::vector<eng::Touch*>& touches) {
             photoInk->drawSegment(lastBrushPoint, point, kInkRadius,
                                   eng::Color4F(penColours[static_cast<std::size_t>(colourIndex)], 1.0f));
             lastBrushPoint = point;
+            bakeIfLong(photoInk);
             if (shareItem && !shareItem->isVisible()) {
                 shareItem->setVisible(true);
                 shareItem->setEnabled(true);
@@ -442,6 +464,8 @@ void Draw::onTouchesEnded(const std::vector<eng::Touch*>& touches) {
         lastBrushPoint = eng::Vec2::ZERO;
         removePen();
         drawTouchId = -1;
+        if (brushNode) brushNode->bake();
+        if (photoInk) photoInk->bake();
     }
 }
 
@@ -488,6 +512,7 @@ void Draw::brushDraw(eng::Vec2 point) {
         brushNode->drawSegment(lastBrushPoint, point, kBrushRadius,
                                eng::Color4F(penColours[static_cast<std::size_t>(colourIndex)], 1.0f));
         lastBrushPoint = point;
+        bakeIfLong(brushNode);
     }
 }
 

@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <vector>
 
 #include "GoldenImage.h"
 #include "engine/core/LayerColor.h"
 #include "engine/core/Scene.h"
 #include "engine/render/DrawNode.h"
+#include "engine/render/Image.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/render/TrianglesCommand.h"
 
 namespace eng {
 namespace {
@@ -87,6 +92,117 @@ TEST(DrawNodeTest, ManySegmentsSpillIntoMoreBatches) {
     EXPECT_GE(recorder.count, 2);
     EXPECT_LE(recorder.maxVertices, 65535u);
     EXPECT_TRUE(recorder.ok);  // every index stays inside its own batch
+}
+
+// Crossing strokes of several colours, one translucent, one reaching out of a
+// 400 x 300 area: what a child paints.
+void paintStrokes(DrawNode* node, int from, int to) {
+    static const struct {
+        Vec2 a, b;
+        float radius;
+        Color4F colour;
+    } strokes[] = {
+        {{20, 40}, {380, 260}, 35, {1, 0, 0, 1}},       {{30, 250}, {370, 50}, 35, {0, 0, 1, 1}},
+        {{200, 10}, {210, 290}, 20, {0, 1, 0, 0.5f}},   {{60, 150}, {340, 150}, 9, {1, 0.38f, 0, 1}},
+        {{150, 150}, {150, 150}, 30, {0.55f, 0, 1, 1}}, {{350, 280}, {450, 330}, 25, {0, 1, 1, 1}},
+    };
+    for (int i = from; i < to; ++i)
+        node->drawSegment(strokes[i].a, strokes[i].b, strokes[i].radius, strokes[i].colour);
+}
+
+// The node drawn over white into a 400 x 300 target, one pixel per point.
+Image* renderOverWhite(DrawNode* node) {
+    RenderTexture* target = RenderTexture::create(400, 300);
+    target->beginWithClear(1, 1, 1, 1);
+    target->visitNode(node);
+    target->end();
+    return target->newImage();
+}
+
+int maxDifference(const Image* a, const Image* b, int* painted = nullptr) {
+    int worst = 0;
+    for (std::size_t i = 0; i < a->getDataLen(); ++i) {
+        worst = std::max(worst, std::abs(int(a->getData()[i]) - int(b->getData()[i])));
+        if (painted && i % 4 == 0 && a->getData()[i + 1] < 200) ++*painted;
+    }
+    return worst;
+}
+
+class DrawNodeBakeTest : public test::GoldenTest {};
+
+TEST_F(DrawNodeBakeTest, BakedStrokesLookLikeLiveOnes) {
+    DrawNode* live = DrawNode::create();
+    paintStrokes(live, 0, 6);
+    Image* expected = renderOverWhite(live);
+    struct Case {
+        Rect area;
+        std::vector<int> bakeAfter;  // strokes drawn before each bake
+    } cases[] = {
+        {{0, 0, 400, 300}, {3}},           // baked under live ones
+        {{-40, -30, 480, 360}, {2, 5}},    // an area off the origin, baked twice
+        {{0, 0, 400, 300}, {1, 2, 4, 6}},  // all of it baked, a stroke at a time
+    };
+    for (const Case& c : cases) {
+        DrawNode* baked = DrawNode::create();
+        baked->setBakeArea(c.area);
+        int drawn = 0;
+        for (int upTo : c.bakeAfter) {
+            paintStrokes(baked, drawn, upTo);
+            drawn = upTo;
+            ASSERT_TRUE(baked->bake());
+            EXPECT_EQ(baked->getBakedVertexCount(), baked->getVertexCount());
+        }
+        paintStrokes(baked, drawn, 6);
+        int painted = 0;
+        EXPECT_LE(maxDifference(expected, renderOverWhite(baked), &painted), 2)
+            << c.area.origin.x << " " << c.bakeAfter.size();
+        EXPECT_GT(painted, 20000);
+    }
+}
+
+TEST_F(DrawNodeBakeTest, AFrameDrawsTheBakedQuadAndOnlyTheNewerShapes) {
+    struct Recorder : Renderer {
+        void addCommand(RenderCommand* c) override { commands.push_back(*static_cast<TrianglesCommand*>(c)); }
+        std::vector<TrianglesCommand> commands;
+    };
+    DrawNode* node = DrawNode::create();
+    node->setBakeArea(Rect(0, 0, 1920, 1080));
+    for (int i = 0; i < 2000; ++i) node->drawSegment(Vec2(i, 0), Vec2(i + 5.0f, 3), 35, Color4F(1, 1, 1, 1));
+    ASSERT_TRUE(node->bake());
+    const std::size_t before = node->getVertexCount();
+    node->drawSegment(Vec2(10, 10), Vec2(60, 10), 35, Color4F(1, 0, 0, 1));
+    EXPECT_GT(node->getVertexCount(), before) << "the shapes stay recorded";
+
+    Recorder frame;
+    node->visit(&frame, AffineTransform::IDENTITY, kNodeFlagTransformDirty);
+    ASSERT_EQ(frame.commands.size(), 2u);
+    EXPECT_TRUE(frame.commands[0].quads);
+    EXPECT_NE(frame.commands[0].texture, nullptr);
+    EXPECT_EQ(frame.commands[1].vertexCount, node->getVertexCount() - before);
+    EXPECT_EQ(frame.commands[1].vertices[0].vertices, node->getVertices()[before].vertices);
+
+    // Cleared, nothing baked is drawn any more.
+    node->clear();
+    node->drawDot(Vec2(5, 5), 3, Color4F(1, 0, 0, 1));
+    Recorder next;
+    node->visit(&next, AffineTransform::IDENTITY, kNodeFlagTransformDirty);
+    ASSERT_EQ(next.commands.size(), 1u);
+    EXPECT_FALSE(next.commands[0].quads);
+}
+
+TEST_F(DrawNodeBakeTest, ClearedBakedStrokesDoNotComeBackWithTheNextBake) {
+    DrawNode* node = DrawNode::create();
+    node->setBakeArea(Rect(0, 0, 400, 300));
+    paintStrokes(node, 0, 6);
+    ASSERT_TRUE(node->bake());
+    node->clear();
+    EXPECT_EQ(node->getBakedVertexCount(), 0u);
+    paintStrokes(node, 4, 5);  // the purple dot alone
+    ASSERT_TRUE(node->bake());
+
+    DrawNode* dotOnly = DrawNode::create();
+    paintStrokes(dotOnly, 4, 5);
+    EXPECT_LE(maxDifference(renderOverWhite(dotOnly), renderOverWhite(node)), 2);
 }
 
 }  // namespace

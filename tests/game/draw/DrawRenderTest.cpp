@@ -2,6 +2,7 @@
 // Shots are written to the build directory (draw-*.png) for a look.
 
 #include <cstdlib>
+#include <functional>
 #include <tuple>
 
 #include "DrawFixture.h"
@@ -34,6 +35,16 @@ protected:
         return {p[0], p[1], p[2], p[3]};
     }
     static bool isBrushBlue(const Rgba& c) { return c.r < 40 && c.g < 40 && c.b > 215; }
+    static bool isRed(const uint8_t* p) { return p[0] > 200 && p[1] < 60 && p[2] < 60; }
+
+    // Red pixels of the screen's design area.
+    static int redPixels(const eng::Rect& designRect) {
+        eng::Image* shot = eng::ScreenCapture::captureScreen(designRect);
+        if (!shot) return -1;
+        int red = 0;
+        for (std::size_t i = 0; i < shot->getDataLen(); i += 4) red += isRed(shot->getData() + i);
+        return red;
+    }
 
     void save(eng::Image* shot, const char* name) {
         EXPECT_TRUE(shot->saveToFile(std::string(TUPPO_BINARY_DIR) + "/" + name));
@@ -79,6 +90,8 @@ TEST_F(DrawRenderTest, PaintShowsOnlyInsideTheShapeAndGivesWayToTheFinishedPictu
     for (float y : {650.0f, 820.0f})
         driver.drag(fingerFor(eng::Vec2(620, y)), fingerFor(eng::Vec2(1300, y)), 40);
     ASSERT_FALSE(page->pictureDone);
+    EXPECT_EQ(page->brushNode->getBakedVertexCount(), page->brushNode->getVertexCount())
+        << "what is checked here is the baked paint";
     driver.stepSeconds(1.0);  // sparkles fade
 
     const eng::Rect area(560, 340, 800, 600);
@@ -125,6 +138,80 @@ TEST_F(DrawRenderTest, PaintShowsOnlyInsideTheShapeAndGivesWayToTheFinishedPictu
     EXPECT_GT(picture, 200) << "the finished picture is shown";
 }
 
+// Finished strokes are baked into a texture; on screen that must look like the
+// strokes drawn one by one (as they are with baking off).
+TEST_F(DrawRenderTest, BakedPaintLooksLikePaintDrawnStrokeByStroke) {
+    view->setFrameSize(1920, 1080);
+    view->setDesignResolutionSize(1920, 1080, eng::ResolutionPolicy::EXACT_FIT);
+    ASSERT_NE(open(0), nullptr);
+    driver.stepSeconds(1.0);
+    const eng::Rect bakeArea = page->brushNode->getBakeArea();
+    ASSERT_GE(bakeArea.size.width, 1920);
+    const eng::Rect area(560, 340, 800, 600);
+    eng::Image* shots[2] = {};
+    for (int baked = 0; baked < 2; ++baked) {
+        page->brushNode->setBakeArea(baked ? bakeArea : eng::Rect());
+        // The second row crosses the first; each is long enough to be baked midway too.
+        driver.drag(fingerFor(eng::Vec2(620, 650)), fingerFor(eng::Vec2(1300, 650)), 40);
+        driver.drag(fingerFor(eng::Vec2(700, 520)), fingerFor(eng::Vec2(1200, 800)), 40);
+        ASSERT_FALSE(page->pictureDone);
+        EXPECT_EQ(page->brushNode->getBakedVertexCount() > 0, baked == 1);
+        driver.stepSeconds(1.5);  // sparkles fade
+        shots[baked] = eng::ScreenCapture::captureScreen(area);
+        ASSERT_NE(shots[baked], nullptr);
+        shots[baked]->retain();
+        page->replay(nullptr);
+        driver.stepSeconds(1.0);  // the new shape's pulse
+    }
+    save(shots[0], "draw-paint-stroke-by-stroke.png");
+    save(shots[1], "draw-paint-baked.png");
+    long total = 0;
+    int off = 0, red = 0;
+    for (std::size_t i = 0; i < shots[0]->getDataLen(); i += 4) {
+        red += isRed(shots[0]->getData() + i);
+        for (int k = 0; k < 4; ++k) {
+            const int d = std::abs(int(shots[0]->getData()[i + k]) - int(shots[1]->getData()[i + k]));
+            total += d;
+            if (d > 8) ++off;
+        }
+    }
+    EXPECT_GT(red, 10000) << "nothing was painted";
+    EXPECT_LT(off, 50) << "channels off by more than 8";
+    EXPECT_LT(double(total) / double(shots[0]->getDataLen()), 0.1);
+    shots[0]->release();
+    shots[1]->release();
+}
+
+// Whatever clears the strokes clears the baked ones.
+TEST_F(DrawRenderTest, ReplayANewPictureAndANewPhotoClearTheBakedInk) {
+    const std::string photo = writePhoto("photo.png", 400, 300, eng::Color3B(40, 120, 220));
+    struct Case {
+        int mode;
+        const char* what;
+        std::function<void(Draw*)> clear;
+    } cases[] = {
+        {0, "replay", [](Draw* p) { p->replay(nullptr); }},
+        {0, "next picture", [](Draw* p) { p->rightMenu(nullptr); }},
+        {1, "replay", [](Draw* p) { p->replay(nullptr); }},
+        {1, "a new photo", [&](Draw*) { Draw::photoPicked(photo); }},
+    };
+    const eng::Rect area(560, 340, 800, 600);
+    for (const Case& c : cases) {
+        Draw::_path = photo;
+        ASSERT_NE(open(c.mode), nullptr);
+        driver.stepSeconds(1.1);
+        const eng::Vec2 shift = c.mode == 0 ? -Draw::kPaintOffset : eng::Vec2::ZERO;
+        driver.drag(eng::Vec2(620, 650) + shift, eng::Vec2(1300, 650) + shift, 40);
+        eng::DrawNode* ink = c.mode == 0 ? page->brushNode : page->photoInk;
+        ASSERT_GT(ink->getBakedVertexCount(), 0u) << c.what;
+        driver.stepSeconds(1.5);
+        EXPECT_GT(redPixels(area), 2000) << c.mode << " " << c.what << ": no ink before";
+        c.clear(page);
+        driver.stepSeconds(1.5);
+        EXPECT_EQ(redPixels(area), 0) << c.mode << " " << c.what << ": the ink stayed";
+    }
+}
+
 TEST_F(DrawRenderTest, TheScreenshotIsTheSameAtAnyWindowSize) {
     Draw::_path = writePhoto("photo.png", 400, 300, eng::Color3B(40, 120, 220));
     ASSERT_NE(open(1), nullptr);
@@ -156,6 +243,11 @@ TEST_F(DrawRenderTest, TheScreenshotIsTheSameAtAnyWindowSize) {
     EXPECT_NEAR(photoPixel.b, 220, 3);
     const Rgba cover = at(&second, Draw::kShotRect, eng::Vec2(520, 1030));
     EXPECT_EQ(cover.r + cover.g + cover.b, 3 * 255);
+    // The line (baked when the finger lifted) is in the shot: red on (960, 660).
+    EXPECT_EQ(page->photoInk->getBakedVertexCount(), page->photoInk->getVertexCount());
+    const Rgba ink = at(&second, Draw::kShotRect, eng::Vec2(960, 660));
+    EXPECT_GT(ink.r, 200);
+    EXPECT_LT(ink.g + ink.b, 60);
 }
 
 }  // namespace
