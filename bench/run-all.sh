@@ -36,7 +36,7 @@ done
 
 if [ -x build/release/tests/e2e/autoplay/tuppo_autoplay_tests ]; then
     echo "== autoplay (per-page textures and memory)"
-    build/release/tests/e2e/autoplay/tuppo_autoplay_tests --gtest_brief=1 >"$out/autoplay.txt" 2>&1 || true
+    build/release/tests/e2e/autoplay/tuppo_autoplay_tests --gtest_filter='AutoplayTest.*' --gtest_brief=1 >"$out/autoplay.txt" 2>&1 || true
     grep -E '^  [a-z0-9-]+ +[A-Za-z]+ +[0-9]+ textures' "$out/autoplay.txt" || true
 fi
 
