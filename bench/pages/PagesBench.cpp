@@ -12,12 +12,10 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -58,6 +56,7 @@
 #include "game/platform/RecordingHost.h"
 #include "game/platform/umeng/MobClickCpp.h"
 #include "game/platform/umeng/RecordingSink.h"
+#include "support/ProcessMemory.h"
 #include "support/TestDriver.h"
 #include "tools/standin/StandinServer.h"
 
@@ -70,14 +69,7 @@ std::time_t benchClock() {
     return 1766448000;
 }
 
-std::size_t residentBytes() {
-    std::FILE* f = std::fopen("/proc/self/statm", "r");
-    if (!f) return 0;
-    unsigned long size = 0, resident = 0;
-    const int read = std::fscanf(f, "%lu %lu", &size, &resident);
-    std::fclose(f);
-    return read == 2 ? resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) : 0;
-}
+using eng::testing::residentBytes;
 
 double mib(std::size_t bytes) {
     return static_cast<double>(bytes) / (1024.0 * 1024.0);

@@ -12,6 +12,7 @@
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/render/Texture2D.h"
 #include "engine/ui/MenuItemSprite.h"
+#include "support/LevelFileOverride.h"
 
 namespace drawtest {
 namespace {
@@ -19,17 +20,6 @@ namespace {
 using ::testing::ElementsAre;
 
 class ColouringTest : public DrawTest {};
-
-// Level 1's word file from the assets with the crocodile's "frame" set to `frames`, written under `dir`.
-void writeLevelOneWithCrocodileFrames(const std::string& dir, int frames) {
-    eng::ValueMap level = eng::FileUtils::getInstance()->getValueMapFromFile("flygame/flygamelevel1.plist");
-    for (eng::Value& entry : level["enemys"].asValueVector())
-        if (entry.asValueMap()["name_en"].asString() == "crocdile")
-            entry.asValueMap()["frame"] = eng::Value(frames);
-    ASSERT_TRUE(eng::FileUtils::getInstance()->createDirectory(dir + "flygame"));
-    ASSERT_TRUE(
-        eng::FileUtils::getInstance()->writeValueMapToFile(level, dir + "flygame/flygamelevel1.plist"));
-}
 
 TEST_F(ColouringTest, AFourHundredByThreeHundredPictureFinishesAtFifteenPointsLeft) {
     ASSERT_NE(open(0), nullptr);
@@ -233,7 +223,7 @@ TEST_F(ColouringTest, AFinishedPictureComesAliveAndTheNextOneOpensAfterTenSecond
 TEST_F(ColouringTest, AnAbsurdFrameCountInTheLevelFileIsClippedWithALogLine) {
     // Two billion frames once meant two billion frame names before the picture could animate.
     const std::string dir = dataDir + "overrides/";
-    writeLevelOneWithCrocodileFrames(dir, 2000000000);
+    ASSERT_TRUE(eng::testing::writeLevelWithWordFrames(dir, 1, "crocdile", 2000000000));
     eng::FileUtils::getInstance()->setSearchPaths({dir, std::string(TUPPO_ASSETS_DIR) + "/"});
     ASSERT_NE(open(0), nullptr);
     finishPicture();

@@ -9,6 +9,7 @@
 #include "engine/render/SpriteFrame.h"
 #include "game/app/Loading.h"
 #include "game/memorycard/PuzzleFixture.h"
+#include "support/LevelFileOverride.h"
 
 using puzzletest::PuzzleTest;
 
@@ -21,17 +22,6 @@ const eng::Vec2 kEnglishSlot(969, 310);
 std::string keyWordOf(int level, int num) {
     eng::ValueVector entries = MemoryCard::readObjectEntries(level, num);
     return entries.size() > 1 ? entries[1].asValueMap().at("word").asString() : std::string();
-}
-
-// Level 1's word file from the assets with the crocodile's "frame" set to `frames`, written under `dir`.
-void writeLevelOneWithCrocodileFrames(const std::string& dir, int frames) {
-    eng::ValueMap level = eng::FileUtils::getInstance()->getValueMapFromFile("flygame/flygamelevel1.plist");
-    for (eng::Value& entry : level["enemys"].asValueVector())
-        if (entry.asValueMap()["name_en"].asString() == "crocdile")
-            entry.asValueMap()["frame"] = eng::Value(frames);
-    ASSERT_TRUE(eng::FileUtils::getInstance()->createDirectory(dir + "flygame"));
-    ASSERT_TRUE(
-        eng::FileUtils::getInstance()->writeValueMapToFile(level, dir + "flygame/flygamelevel1.plist"));
 }
 
 }  // namespace
@@ -325,7 +315,7 @@ TEST_F(PuzzleTest, WholePictureAnimatesWithTheWordFramesAfterThePiecesAreIn) {
 TEST_F(PuzzleTest, AnAbsurdFrameCountInTheLevelFileIsClippedWithALogLine) {
     // Two billion frames once meant two billion lookups before the picture could animate.
     const std::string dir = dataDir + "overrides/";
-    writeLevelOneWithCrocodileFrames(dir, 2000000000);
+    ASSERT_TRUE(eng::testing::writeLevelWithWordFrames(dir, 1, "crocdile", 2000000000));
     useSearchPaths({dir});
     openPlayable(0, 0);
     dragHome(node(1102), kOutline);

@@ -6,6 +6,7 @@
 
 #include "game/platform/RecordingHost.h"
 #include "game/platform/umeng/RecordingSink.h"
+#include "support/ProcessMemory.h"
 #include "support/TestDriver.h"
 
 class GameApp;
@@ -101,9 +102,7 @@ private:
     std::size_t _exitDialogs = 0;
 };
 
-// Resident memory of this process in bytes (/proc/self/statm), 0 if unreadable.
-std::size_t residentBytes();
-// The process's resident high-water mark (VmHWM), 0 if unreadable.
-std::size_t peakResidentBytes();
+using eng::testing::peakResidentBytes;
+using eng::testing::residentBytes;
 
 }  // namespace e2e
