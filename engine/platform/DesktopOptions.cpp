@@ -59,6 +59,8 @@ bool DesktopOptions::parse(int argc, const char* const* argv, DesktopOptions& ou
             }
         } else if (arg == "--no-vsync") {
             out.vsync = false;
+        } else if (arg == "--fixed-step") {
+            out.fixedStep = true;
         } else {
             error = "unknown option " + arg;
             return false;
@@ -70,7 +72,7 @@ bool DesktopOptions::parse(int argc, const char* const* argv, DesktopOptions& ou
 std::string DesktopOptions::usage(const std::string& program) {
     return "usage: " + program +
            " [--window WxH | --headless | --null-render] [--assets DIR] [--data-dir DIR]\n"
-           "       [--script FILE] [--frames N] [--no-vsync]\n";
+           "       [--script FILE] [--frames N] [--no-vsync] [--fixed-step]\n";
 }
 
 }  // namespace eng

@@ -175,6 +175,12 @@ void SDLGLView::setBackground(bool background) {
     }
 }
 
+void SDLGLView::waitForEvents(double seconds) {
+    // The event stays queued for pollEvents.
+    const int ms = int(seconds * 1000.0);
+    if (ms > 0) SDL_WaitEventTimeout(nullptr, ms);
+}
+
 void SDLGLView::pollEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) handleEvent(event);
@@ -230,6 +236,11 @@ void SDLGLView::handleEvent(const SDL_Event& event) {
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                 case SDL_WINDOWEVENT_RESIZED:
                     syncFrameSize();
+                    if (Renderer* renderer = getRenderer()) renderer->requestRedraw();
+                    break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                    // The window system may have lost what the window showed.
+                    if (Renderer* renderer = getRenderer()) renderer->requestRedraw();
                     break;
                 case SDL_WINDOWEVENT_MINIMIZED:
                 case SDL_WINDOWEVENT_FOCUS_LOST:
@@ -238,6 +249,7 @@ void SDLGLView::handleEvent(const SDL_Event& event) {
                 case SDL_WINDOWEVENT_RESTORED:
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
                     setBackground(false);
+                    if (Renderer* renderer = getRenderer()) renderer->requestRedraw();
                     break;
                 default:
                     break;

@@ -24,6 +24,7 @@ public:
 
     bool isOpenGLReady() const override { return _context != nullptr; }
     void pollEvents() override;
+    void waitForEvents(double seconds) override;
     void end() override;
 
     void setCloseHandler(std::function<void()> handler) { _closeHandler = std::move(handler); }
