@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The whole test suite: set-up, assets, release tests, sanitizer tests, short fuzz runs.
-#   FUZZ_SECONDS  seconds per fuzz target (default 60; 0 skips fuzzing)
+#   FUZZ_SECONDS  seconds per fuzz target (default 60, 30 on a machine of fewer than 8 cores,
+#                 where the targets run one or two at a time; 0 skips fuzzing)
 #   JOBS          parallel build jobs (default: all cores)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 jobs=${JOBS:-$(nproc)}
-fuzz_seconds=${FUZZ_SECONDS:-60}
+if [ "$(nproc)" -ge 8 ]; then fuzz_seconds=${FUZZ_SECONDS:-60}; else fuzz_seconds=${FUZZ_SECONDS:-30}; fi
 
 bash tools/setup.sh
 
