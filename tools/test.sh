@@ -44,7 +44,7 @@ done
 # step stays short on a small CI machine.
 tsan_targets=(eng_base_tests eng_core_tests eng_render_tests eng_network_tests eng_audio_tests
   tuppo_game_app_tests tuppo_game_more_tests tuppo_game_platform_tests)
-tsan_tests='^(FileUtilsTest|DirectorTest|NullRenderTest\.Async|LoadingTest|LoadingLaunchTest|HttpClientTest|HttpsClientTest|BannerTest|DownloaderTest|BoardTest|HostBridgeTest|AudioRecording|SdlAudio)\.'
+tsan_tests='^(FileUtilsTest|UserDefaultDurability|UserDefaultTest|UserDefaultRecoveryTest|DirectorTest|NullRenderTest\.Async|LoadingTest|LoadingLaunchTest|HttpClientTest|HttpsClientTest|BannerTest|DownloaderTest|BoardTest|HostBridgeTest|AudioRecording|SdlAudio)\.'
 echo "== tsan: configure and build the threaded suites"
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$jobs" --target "${tsan_targets[@]}"
