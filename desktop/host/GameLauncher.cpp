@@ -60,7 +60,8 @@ bool GameLauncher::checkAssets(const std::string& assetsDir, std::string& error)
     }
     if (missing == 0) return true;
     error = "the assets folder '" + assetsDir + "' is incomplete: " + std::to_string(missing) + " of " +
-            std::to_string(paths.size()) + " files missing, " + first + " first (tools/assets/generate.sh makes them)";
+            std::to_string(paths.size()) + " files missing, " + first +
+            " first (tools/assets/generate.sh makes them)";
     return false;
 }
 

@@ -164,8 +164,8 @@ void UserDefault::load() {
     // place until the new file replaces it, so a crash here loses nothing.
     std::string aside;
     const bool kept = keepAsideCopy(bytes, aside);
-    log("UserDefault: '%s' has unreadable entries, left out: %s; kept %zu readable keys%s%s",
-        _path.c_str(), joined(report.dropped).c_str(), _values.size(), kept ? "; the file as it was is '" : "",
+    log("UserDefault: '%s' has unreadable entries, left out: %s; kept %zu readable keys%s%s", _path.c_str(),
+        joined(report.dropped).c_str(), _values.size(), kept ? "; the file as it was is '" : "",
         kept ? (aside + "'").c_str() : "");
     _dirty = true;
     flush();
@@ -182,11 +182,11 @@ bool UserDefault::keepAsideCopy(const std::string& bytes, std::string& aside) {
 void UserDefault::setAside(const std::string& problem) {
     const std::string aside = asidePathFor(_path);
     if (::rename(_path.c_str(), aside.c_str()) == 0) {
-        log("UserDefault: '%s' is corrupt (%s); moved to '%s', using defaults", _path.c_str(), problem.c_str(),
-            aside.c_str());
+        log("UserDefault: '%s' is corrupt (%s); moved to '%s', using defaults", _path.c_str(),
+            problem.c_str(), aside.c_str());
     } else {
-        log("UserDefault: '%s' is corrupt (%s) and could not be moved aside (%s); using defaults", _path.c_str(),
-            problem.c_str(), std::strerror(errno));
+        log("UserDefault: '%s' is corrupt (%s) and could not be moved aside (%s); using defaults",
+            _path.c_str(), problem.c_str(), std::strerror(errno));
     }
 }
 

@@ -4,10 +4,9 @@
 // one line and a failure status before anything opens.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -114,7 +113,7 @@ TEST_F(StartupPathsTest, ARelativeDataDirectoryKeepsTheProgressAcrossLaunches) {
     for (int launch = 1; launch <= 2; ++launch) {
         SCOPED_TRACE(launch);
         RunResult run = this->run(dir.string(), {"--null-render", "--script", "quit.txt", "--assets",
-                                                TUPPO_ASSETS_DIR, "--data-dir", "play/data"});
+                                                 TUPPO_ASSETS_DIR, "--data-dir", "play/data"});
         ASSERT_EQ(run.status, 0) << run.output;
         eng::ValueMap store = storeAt("play/data/settings.xml");
         EXPECT_EQ(store["total_score"].asInt(), 777) << run.output;
@@ -128,9 +127,10 @@ TEST_F(StartupPathsTest, ARelativeAssetsFolderShowsTheHomeScreen) {
     const fs::path assets = fs::canonical(TUPPO_ASSETS_DIR);
     const std::string shot = (dir / "home.png").string();
     writeFile("shot.txt", "wait 3\nshot " + shot + "\nquit\n");
-    RunResult run = this->run(assets.parent_path().string(),
-                             {"--headless", "--window", "480x270", "--script", (dir / "shot.txt").string(),
-                              "--assets", assets.filename().string(), "--data-dir", (dir / "data").string()});
+    RunResult run =
+        this->run(assets.parent_path().string(),
+                  {"--headless", "--window", "480x270", "--script", (dir / "shot.txt").string(), "--assets",
+                   assets.filename().string(), "--data-dir", (dir / "data").string()});
     ASSERT_EQ(run.status, 0) << run.output;
     eng::Image* image = new eng::Image();
     ASSERT_TRUE(image->initWithImageFile(shot)) << run.output;
@@ -155,11 +155,14 @@ TEST_F(StartupPathsTest, AnUnusableFolderStopsTheStartWithOneLine) {
     const std::string assets = TUPPO_ASSETS_DIR;
     const std::string data = (dir / "data").string();
     const Case cases[] = {
-        {"missing assets", {"--assets", "no-such-assets", "--data-dir", data},
+        {"missing assets",
+         {"--assets", "no-such-assets", "--data-dir", data},
          "the assets folder '" + (dir / "no-such-assets").string() + "' does not exist"},
-        {"incomplete assets", {"--assets", "partial", "--data-dir", data},
+        {"incomplete assets",
+         {"--assets", "partial", "--data-dir", data},
          "the assets folder '" + (dir / "partial").string() + "' is incomplete"},
-        {"data directory under a file", {"--assets", assets, "--data-dir", "blocker/data"},
+        {"data directory under a file",
+         {"--assets", assets, "--data-dir", "blocker/data"},
          "the data directory '" + (dir / "blocker/data").string() + "' cannot be created"},
     };
     for (const Case& c : cases) {

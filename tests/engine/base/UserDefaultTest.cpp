@@ -213,8 +213,9 @@ TEST_F(UserDefaultRecoveryTest, AnUnreadableValueLeavesOutOnlyItsKey) {
         {"an unknown element", "  <key>bullet</key><number>5</number>\n"},
         {"text in a boolean", "  <key>bullet</key><true>yes</true>\n"},
         {"an element inside an integer", "  <key>bullet</key><integer>1<b/>2</integer>\n"},
-        {"a bad value deep in an array", "  <key>bullet</key><array><dict><key>x</key><integer>q</integer>"
-                                         "</dict><integer>1</integer></array>\n"},
+        {"a bad value deep in an array",
+         "  <key>bullet</key><array><dict><key>x</key><integer>q</integer>"
+         "</dict><integer>1</integer></array>\n"},
         {"a value without a key", "  <integer>9</integer>\n  <key>bullet</key>\n"},
     };
     int n = 0;
@@ -279,7 +280,8 @@ TEST_F(UserDefaultRecoveryTest, IntegersBeyondIntAreClampedAndNegativeCountsRead
     EXPECT_EQ(store->getIntegerForKey("memorycard_score", 0), INT_MIN);
     ASSERT_EQ(logs.count(), 2u);
     const std::string all = logs.lines()[0] + "\n" + logs.lines()[1];
-    for (const char* key : {"bullet", "guidedbullet", "memorycard_score", "total_score -500", "level_2_star -1"})
+    for (const char* key :
+         {"bullet", "guidedbullet", "memorycard_score", "total_score -500", "level_2_star -1"})
         EXPECT_NE(all.find(key), std::string::npos) << key << " in " << all;
     EXPECT_FALSE(FileUtils::getInstance()->isFileExist(path + ".corrupt-1")) << "nothing was unreadable";
 
