@@ -22,10 +22,12 @@ std::time_t fixedClock() {
 }
 
 // The volley the vehicle fires at `target` on a stage of its own, played out.
+// Stepping drains the object pool: what the volley needs is retained here.
 void fireGuidedVolley(fuzzgame::Engine& engine, Enemy* target) {
     eng::Node* stage = eng::Node::create();
     AirShip* ship = AirShip::createWithFrame(1);
     if (!stage || !ship) return;
+    stage->retain();
     stage->onEnter();
     stage->addChild(target);
     stage->addChild(ship);
@@ -38,8 +40,8 @@ void fireGuidedVolley(fuzzgame::Engine& engine, Enemy* target) {
     engine.driver().step(3 * hp + 40);
     if (ship->guidedFiring) std::abort();
     stage->onExit();
-    target->removeFromParent();
     stage->cleanup();
+    stage->release();
 }
 
 }  // namespace
@@ -66,12 +68,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 target->showAnime();
                 built.push_back(target);
             }
-            if (wave == 1 && !targets.empty()) fireGuidedVolley(engine, targets[0]);
             if (Danger* hazard = model->nextWaveDanger()) built.push_back(hazard);
             model->getHitValue();
         }
         model->checkGameWin();
         for (eng::Node* node : built) node->cleanup();
+        // Last, as the steps free everything built above.
+        model->setWave(1);
+        std::vector<Enemy*> targets = model->nextWaveEnemys();
+        if (!targets.empty())
+            fireGuidedVolley(engine, targets[static_cast<std::size_t>(model->rightIndex) % targets.size()]);
     }
     engine.finish();
     return 0;
