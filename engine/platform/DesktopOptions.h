@@ -31,6 +31,14 @@ struct DesktopOptions {
     // False with a message for an unknown option or a bad value.
     static bool parse(int argc, const char* const* argv, DesktopOptions& out, std::string& error);
     static std::string usage(const std::string& program);
+
+    // Makes the asset root and the writable directory absolute (relative to
+    // the working directory at start), so later reads cannot resolve them
+    // against the search path. An empty assetsDir stays empty; an empty
+    // dataDir becomes the default writable directory. False with a message
+    // when the asset root is not a directory, or the writable directory
+    // cannot be created or written.
+    static bool resolvePaths(DesktopOptions& options, std::string& error);
 };
 
 }  // namespace eng

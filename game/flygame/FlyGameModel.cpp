@@ -41,8 +41,13 @@ const char* const kBubbleImage = "flygame/s1/pic/s1_pao.png";
 // for more is damaged, and its numbers would drive loops and negations.
 constexpr int kMaxPictureFrames = 32;
 constexpr int kMaxHitValue = 1000000;
+// A word takes at least one hit (else it can never burst, or pays negative
+// points) and no more than a child will shoot; a guided volley fires one
+// shell per hit point.
+constexpr int kMaxWordHp = 20;
 
-// Clips each word's "frame" and the hazard's "hitvalue" list in place; true if anything was clipped.
+// Clips each word's "hp" and "frame" and the hazard's "hitvalue" list in place;
+// true if anything was clipped.
 bool clipLevelNumbers(ValueMap& level) {
     bool clipped = false;
     auto clip = [&clipped](Value& value, int low, int high) {
@@ -56,6 +61,8 @@ bool clipLevelNumbers(ValueMap& level) {
     if (enemys != level.end() && enemys->second.getType() == Value::Type::VECTOR) {
         for (Value& entry : enemys->second.asValueVector()) {
             if (entry.getType() != Value::Type::MAP) continue;
+            // A missing "hp" reads as 0: a word that never bursts.
+            clip(entry.asValueMap()["hp"], 1, kMaxWordHp);
             auto frame = entry.asValueMap().find("frame");
             if (frame != entry.asValueMap().end()) clip(frame->second, 0, kMaxPictureFrames);
         }
@@ -163,7 +170,7 @@ bool FlyGameModel::initLevel(int lv) {
     }
     waveCount = std::min(10, std::max(1, valueForKey(levelData, "wave").asInt()));
     if (clipLevelNumbers(levelData))
-        log("FlyGameModel: level file %s has invalid frame or hitvalue numbers; clipped",
+        log("FlyGameModel: level file %s has invalid hp, frame or hitvalue numbers; clipped",
             levelFile(lv).c_str());
 
     const Vec2 origin = Director::getInstance()->getVisibleOrigin();

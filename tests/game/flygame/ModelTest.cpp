@@ -238,7 +238,7 @@ TEST_F(ModelTest, AbsurdFrameAndHitNumbersAreClippedOnLoad) {
     FlyGameModel* model = makeModel(3);
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(driver.logLines().size(), 1u);
-    EXPECT_TRUE(driver.logContains("flygamelevel3.plist has invalid frame or hitvalue numbers"));
+    EXPECT_TRUE(driver.logContains("flygamelevel3.plist has invalid hp, frame or hitvalue numbers"));
     std::vector<Enemy*> cards = model->preViewEnemys();
     ASSERT_EQ(cards.size(), 10u);
     for (Enemy* card : cards) {
