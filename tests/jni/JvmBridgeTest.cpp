@@ -393,8 +393,10 @@ TEST_F(JvmBridgeTest, AndroidActivityDeclaresEveryHostMessage) {
     source << in.rdbuf();
     const std::string text = source.str();
     const char* const declarations[] = {
+        R"(public\s+class\s+TuppoActivity\s+extends\s+SDLActivity\b)",
         R"(public\s+static\s+void\s+sendMSG_PlayVedio\s*\(\s*\))",
         R"(public\s+static\s+void\s+sendMSG_ColoseAPPDialog\s*\(\s*\))",
+        R"(public\s+static\s+void\s+sendMSG_CloseApp\s*\(\s*\))",
         R"(public\s+static\s+void\s+sendMSG_toMore\s*\(\s*\))",
         R"(public\s+static\s+void\s+sendMSG_showAD\s*\(\s*\))",
         R"(public\s+static\s+void\s+sendMSG_TakePhoto\s*\(\s*\))",
