@@ -218,7 +218,7 @@ std::string FileUtils::resolve(const std::string& filename) const {
         }
         for (std::size_t i = 0; found.empty() && _assetReader && i < _searchPaths.size(); ++i) {
             std::string candidate = _searchPaths[i] + filename;
-            if (_assetReader->exists(candidate)) found = std::move(candidate);
+            if (!isAbsolutePath(candidate) && _assetReader->exists(candidate)) found = std::move(candidate);
         }
     }
     // Only hits are cached: a file that is missing now may be downloaded later.

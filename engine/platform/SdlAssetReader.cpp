@@ -18,6 +18,17 @@ struct Stream {
     SDL_RWops* rw;
 };
 
+// The size of an open file, -1 when it is not one: a directory opens as a
+// stream on some systems, with a nonsense size and no bytes to read.
+Sint64 fileSize(SDL_RWops* rw) {
+    if (!rw) return -1;
+    const Sint64 bytes = SDL_RWsize(rw);
+    if (bytes <= 0) return bytes;
+    char first = 0;
+    if (SDL_RWread(rw, &first, 1, 1) != 1 || SDL_RWseek(rw, 0, RW_SEEK_SET) != 0) return -1;
+    return bytes;
+}
+
 }  // namespace
 
 SdlAssetReader::SdlAssetReader(std::string root) : _root(std::move(root)) {
@@ -31,15 +42,13 @@ std::string SdlAssetReader::pathOf(const std::string& name) const {
 bool SdlAssetReader::exists(const std::string& name) const {
     if (name.empty()) return false;
     Stream stream(pathOf(name));
-    // A directory opens on some systems: it has no size.
-    return stream.rw && SDL_RWsize(stream.rw) >= 0;
+    return fileSize(stream.rw) >= 0;
 }
 
 long long SdlAssetReader::size(const std::string& name) const {
     if (name.empty()) return -1;
     Stream stream(pathOf(name));
-    if (!stream.rw) return -1;
-    const Sint64 bytes = SDL_RWsize(stream.rw);
+    const Sint64 bytes = fileSize(stream.rw);
     return bytes < 0 ? -1 : static_cast<long long>(bytes);
 }
 
@@ -47,8 +56,7 @@ bool SdlAssetReader::read(const std::string& name, std::string& out, std::size_t
     out.clear();
     if (name.empty()) return false;
     Stream stream(pathOf(name));
-    if (!stream.rw) return false;
-    const Sint64 bytes = SDL_RWsize(stream.rw);
+    const Sint64 bytes = fileSize(stream.rw);
     if (bytes < 0 || static_cast<unsigned long long>(bytes) > maxSize) return false;
     out.resize(static_cast<std::size_t>(bytes));
     std::size_t got = 0;
