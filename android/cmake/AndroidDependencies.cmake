@@ -13,7 +13,10 @@ foreach(_line IN LISTS _lock_lines)
   list(GET _fields 1 _version)
   list(GET _fields 2 _hash)
   list(GET _fields 3 _url)
-  if(_hash STREQUAL "unpinned")
+  string(TOUPPER "${_name}" _upper)
+  string(REPLACE "-" "_" _upper "${_upper}")
+  # A local checkout handed to FetchContent (FETCHCONTENT_SOURCE_DIR_<NAME>) needs no hash.
+  if(_hash STREQUAL "unpinned" AND NOT FETCHCONTENT_SOURCE_DIR_${_upper})
     message(FATAL_ERROR "${_name} ${_version} has no pinned SHA-256 in android/cmake/sources.lock: "
                         "run android/tools/pin-sources.sh on a machine with internet and commit the lock")
   endif()
@@ -49,7 +52,8 @@ add_library(android_dep_sdl2 INTERFACE)
 target_link_libraries(android_dep_sdl2 INTERFACE SDL2::SDL2)
 target_include_directories(android_dep_sdl2 INTERFACE ${_sdl_shim})
 
-# --- SDL2_mixer: static, WAV and MP3 (and OGG) with its built-in decoders only ---
+# --- SDL2_mixer: shared like SDL2 (its static form wants a static SDL2), WAV,
+# MP3 and OGG with its built-in decoders only ---
 set(SDL2MIXER_VENDORED OFF CACHE BOOL "" FORCE)
 set(SDL2MIXER_SAMPLES OFF CACHE BOOL "" FORCE)
 set(SDL2MIXER_INSTALL OFF CACHE BOOL "" FORCE)
@@ -61,9 +65,12 @@ set(SDL2MIXER_MP3 ON CACHE BOOL "" FORCE)
 set(SDL2MIXER_MP3_DRMP3 ON CACHE BOOL "" FORCE)
 set(SDL2MIXER_MP3_MPG123 OFF CACHE BOOL "" FORCE)
 set(SDL2MIXER_VORBIS STB CACHE STRING "" FORCE)
-set(BUILD_SHARED_LIBS OFF)
+set(SDL2MIXER_CMD OFF CACHE BOOL "" FORCE)
+set(SDL2MIXER_WAVPACK OFF CACHE BOOL "" FORCE)
+set(BUILD_SHARED_LIBS ON)
 tuppo_declare(SDL2_mixer)
 FetchContent_MakeAvailable(SDL2_mixer)
+set(BUILD_SHARED_LIBS OFF)
 add_library(android_dep_sdl2_mixer INTERFACE)
 target_link_libraries(android_dep_sdl2_mixer INTERFACE SDL2_mixer android_dep_sdl2)
 
@@ -78,31 +85,39 @@ FetchContent_MakeAvailable(freetype)
 add_library(android_dep_freetype INTERFACE)
 target_link_libraries(android_dep_freetype INTERFACE freetype)
 
-# --- libspng: static, on the NDK's zlib ---
-set(SPNG_SHARED OFF CACHE BOOL "" FORCE)
-set(SPNG_STATIC ON CACHE BOOL "" FORCE)
-set(BUILD_EXAMPLES OFF CACHE BOOL "" FORCE)
-tuppo_declare(libspng)
+# --- libspng: one C file, built here on the NDK's zlib (its own CMake file
+# cannot make a static-only library in this release) ---
+FetchContent_Declare(libspng
+  URL ${TUPPO_SRC_libspng_URL}
+  URL_HASH SHA256=${TUPPO_SRC_libspng_SHA256}
+  DOWNLOAD_EXTRACT_TIMESTAMP TRUE
+  SOURCE_SUBDIR no-cmake-build)  # fetched only
 FetchContent_MakeAvailable(libspng)
-add_library(android_dep_spng INTERFACE)
-target_link_libraries(android_dep_spng INTERFACE spng_static ZLIB::ZLIB)
-target_include_directories(android_dep_spng INTERFACE ${libspng_SOURCE_DIR}/spng)
-target_compile_definitions(android_dep_spng INTERFACE SPNG_STATIC)
+add_library(android_dep_spng STATIC ${libspng_SOURCE_DIR}/spng/spng.c)
+target_include_directories(android_dep_spng PUBLIC ${libspng_SOURCE_DIR}/spng)
+target_compile_definitions(android_dep_spng PUBLIC SPNG_STATIC)
+target_link_libraries(android_dep_spng PUBLIC ZLIB::ZLIB m)
 
 # --- libjpeg-turbo: its build wants to be the top project, so it is built on its own ---
 set(_jpeg_prefix ${CMAKE_BINARY_DIR}/libjpeg-turbo)
+if(FETCHCONTENT_SOURCE_DIR_LIBJPEG_TURBO)
+  set(_jpeg_source SOURCE_DIR ${FETCHCONTENT_SOURCE_DIR_LIBJPEG_TURBO})
+else()
+  set(_jpeg_source URL ${TUPPO_SRC_libjpeg-turbo_URL} URL_HASH SHA256=${TUPPO_SRC_libjpeg-turbo_SHA256}
+    DOWNLOAD_EXTRACT_TIMESTAMP TRUE)
+endif()
 ExternalProject_Add(libjpeg_turbo_build
-  URL ${TUPPO_SRC_libjpeg-turbo_URL}
-  URL_HASH SHA256=${TUPPO_SRC_libjpeg-turbo_SHA256}
-  DOWNLOAD_EXTRACT_TIMESTAMP TRUE
+  ${_jpeg_source}
   CMAKE_ARGS
     -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}
+    -DCMAKE_MAKE_PROGRAM=${CMAKE_MAKE_PROGRAM}
     -DANDROID_ABI=${ANDROID_ABI}
     -DANDROID_PLATFORM=${ANDROID_PLATFORM}
     -DCMAKE_BUILD_TYPE=Release
     -DCMAKE_POSITION_INDEPENDENT_CODE=ON
     -DCMAKE_INSTALL_PREFIX=${_jpeg_prefix}
-    -DCMAKE_INSTALL_LIBDIR=lib
+    -DCMAKE_INSTALL_LIBDIR=${_jpeg_prefix}/lib
+    -DCMAKE_INSTALL_INCLUDEDIR=${_jpeg_prefix}/include
     -DENABLE_SHARED=OFF
     -DENABLE_STATIC=ON
     -DWITH_TURBOJPEG=ON
@@ -115,13 +130,21 @@ set_target_properties(android_dep_turbojpeg PROPERTIES
   INTERFACE_INCLUDE_DIRECTORIES ${_jpeg_prefix}/include)
 add_dependencies(android_dep_turbojpeg libjpeg_turbo_build)
 
-# --- Chipmunk2D: static ---
-set(BUILD_DEMOS OFF CACHE BOOL "" FORCE)
-set(BUILD_SHARED OFF CACHE BOOL "" FORCE)
-set(BUILD_STATIC ON CACHE BOOL "" FORCE)
-set(INSTALL_STATIC OFF CACHE BOOL "" FORCE)
-tuppo_declare(chipmunk)
+# --- Chipmunk2D: its C files built here, without the threaded "hasty" space
+# the engine does not use (it includes a header the NDK may lack) ---
+FetchContent_Declare(chipmunk
+  URL ${TUPPO_SRC_chipmunk_URL}
+  URL_HASH SHA256=${TUPPO_SRC_chipmunk_SHA256}
+  DOWNLOAD_EXTRACT_TIMESTAMP TRUE
+  SOURCE_SUBDIR no-cmake-build)  # fetched only
 FetchContent_MakeAvailable(chipmunk)
+file(GLOB _chipmunk_sources ${chipmunk_SOURCE_DIR}/src/*.c)
+list(FILTER _chipmunk_sources EXCLUDE REGEX "/cpHastySpace\\.c$")
+add_library(android_dep_chipmunk STATIC ${_chipmunk_sources})
+target_include_directories(android_dep_chipmunk PUBLIC ${chipmunk_SOURCE_DIR}/include)
+target_compile_definitions(android_dep_chipmunk PRIVATE $<$<NOT:$<CONFIG:Debug>>:NDEBUG>)
+set_target_properties(android_dep_chipmunk PROPERTIES C_STANDARD 99)
+target_link_libraries(android_dep_chipmunk PUBLIC m)
 # engine/physics finds Chipmunk by these two names.
 set(CHIPMUNK_INCLUDE_DIR ${chipmunk_SOURCE_DIR}/include CACHE PATH "" FORCE)
-set(CHIPMUNK_LIBRARY chipmunk_static CACHE STRING "" FORCE)
+set(CHIPMUNK_LIBRARY android_dep_chipmunk CACHE STRING "" FORCE)

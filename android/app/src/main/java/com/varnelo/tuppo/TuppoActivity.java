@@ -42,10 +42,10 @@ public class TuppoActivity extends SDLActivity {
     private static TuppoActivity sActivity;
     private File mPhotoFile;
 
-    /** libSDL2.so first; the game library, holding SDL_main, last. */
+    /** libSDL2.so and libSDL2_mixer.so first; the game library, holding SDL_main, last. */
     @Override
     protected String[] getLibraries() {
-        return new String[] {"SDL2", "tuppo"};
+        return new String[] {"SDL2", "SDL2_mixer", "tuppo"};
     }
 
     @Override
