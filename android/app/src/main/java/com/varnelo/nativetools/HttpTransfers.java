@@ -89,6 +89,17 @@ public final class HttpTransfers {
         };
     }
 
+    /** The Content-Length the server announced, -1 when none or not a number. */
+    private static long announcedLength(HttpURLConnection exchange) {
+        String value = exchange.getHeaderField("Content-Length");
+        if (value == null) return -1;
+        try {
+            return Long.parseLong(value.trim());
+        } catch (NumberFormatException e) {
+            return -1;
+        }
+    }
+
     private static final class Outcome {
         final int status;
         final byte[] body;
@@ -249,7 +260,8 @@ public final class HttpTransfers {
 
         private Outcome finish(HttpURLConnection exchange, int status, long deadline) throws IOException {
             String tooLarge = "response body larger than " + maxBytes + " bytes";
-            if (exchange.getContentLengthLong() > maxBytes) return Outcome.failed(0, tooLarge);
+            // (getContentLengthLong is newer than the oldest Android this runs on.)
+            if (announcedLength(exchange) > maxBytes) return Outcome.failed(0, tooLarge);
             List<String> received = new ArrayList<>();
             for (int i = 0; exchange.getHeaderField(i) != null; ++i) {
                 String name = exchange.getHeaderFieldKey(i);
