@@ -104,9 +104,9 @@ void JavaHttpBackend::start(HttpTransfer transfer, Done done) {
     }
     bool started = false;
     if (url && body && headers) {
-        env->CallStaticVoidMethod(info.classID, info.methodID, token, url, transfer.post ? JNI_TRUE : JNI_FALSE,
-                                  body, headers, clampToInt(transfer.connectTimeoutMs),
-                                  clampToInt(transfer.totalTimeoutMs),
+        env->CallStaticVoidMethod(info.classID, info.methodID, token, url,
+                                  transfer.post ? JNI_TRUE : JNI_FALSE, body, headers,
+                                  clampToInt(transfer.connectTimeoutMs), clampToInt(transfer.totalTimeoutMs),
                                   clampToInt(static_cast<long long>(transfer.maxResponseSize)));
         started = !JniHelper::clearException(env);
     } else {
@@ -178,6 +178,5 @@ void JavaHttpBackend::finished(JNIEnv* env, jlong token, jint status, jbyteArray
 
 extern "C" JNIEXPORT void JNICALL Java_com_varnelo_nativetools_HttpTransfers_nativeFinished(
     JNIEnv* env, jclass, jlong token, jint status, jbyteArray body, jobjectArray headers, jstring error) {
-    eng::JniHelper::clearException(env);
     eng::JavaHttpBackend::finished(env, token, status, body, headers, error);
 }

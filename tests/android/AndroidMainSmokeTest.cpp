@@ -30,7 +30,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(AndroidMainSmokeTest, LaunchesFromSdlStreamsRunsFramesAndSavesOnQuit) {
-    const fs::path home = fs::path(::testing::TempDir()) / ("tuppo-android-main-" + std::to_string(::getpid()));
+    const fs::path home =
+        fs::path(::testing::TempDir()) / ("tuppo-android-main-" + std::to_string(::getpid()));
     fs::remove_all(home);
     fs::create_directories(home);
     setenv("XDG_DATA_HOME", home.c_str(), 1);

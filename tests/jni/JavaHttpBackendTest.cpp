@@ -93,7 +93,8 @@ protected:
     }
 
     const Outcome& outcome(const std::string& tag) {
-        auto it = std::find_if(outcomes.begin(), outcomes.end(), [&](const Outcome& o) { return o.tag == tag; });
+        auto it =
+            std::find_if(outcomes.begin(), outcomes.end(), [&](const Outcome& o) { return o.tag == tag; });
         static const Outcome none;
         EXPECT_NE(it, outcomes.end()) << tag;
         return it == outcomes.end() ? none : *it;
@@ -103,10 +104,11 @@ protected:
     void redirectChain(const std::string& name, int hops) {
         for (int i = 0; i < hops; ++i) {
             const std::string next = i + 1 < hops ? "/" + name + std::to_string(i + 1) : "/end";
-            server.on("GET", "/" + name + std::to_string(i), [next](const LoopbackRequest&, LoopbackResponse& out) {
-                out.status = 302;
-                out.headers.push_back({"Location", next});
-            });
+            server.on("GET", "/" + name + std::to_string(i),
+                      [next](const LoopbackRequest&, LoopbackResponse& out) {
+                          out.status = 302;
+                          out.headers.push_back({"Location", next});
+                      });
         }
     }
 
@@ -131,8 +133,8 @@ TEST_F(JavaHttpBackendTest, AnswersFailuresAndRefusalsComeBackOnTheMainThread) {
     } cases[] = {
         {"ok", server.url("/hello"), true, 200, "hi there", ""},
         {"404", server.url("/missing"), false, 404, "no such page", "404"},
-        {"refused", "http://127.0.0.1:" + std::to_string(LoopbackHttpServer::unusedPort()) + "/x", false, 0, "",
-         "onnect"},
+        {"refused", "http://127.0.0.1:" + std::to_string(LoopbackHttpServer::unusedPort()) + "/x", false, 0,
+         "", "onnect"},
         {"ftp", "ftp://127.0.0.1:" + std::to_string(server.port()) + "/x", false, 0, "", "unsupported"},
         {"garbage", "not a url", false, 0, "", "unsupported"},
     };
@@ -273,7 +275,8 @@ TEST_F(JavaHttpBackendTest, RedirectsStayOnTheSameOriginAndStopAfterFive) {
     EXPECT_FALSE(outcome("six").succeed);
     EXPECT_NE(outcome("six").error.find("too many redirects"), std::string::npos) << outcome("six").error;
     EXPECT_FALSE(outcome("elsewhere").succeed);
-    EXPECT_NE(outcome("elsewhere").error.find("redirect refused"), std::string::npos) << outcome("elsewhere").error;
+    EXPECT_NE(outcome("elsewhere").error.find("redirect refused"), std::string::npos)
+        << outcome("elsewhere").error;
     EXPECT_TRUE(outcome("elsewhere").body.empty());
     EXPECT_EQ(other.requestCount(), 0u);
     // The sixth hop was never asked for.

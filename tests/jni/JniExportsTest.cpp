@@ -34,7 +34,8 @@ const char* const kJavaClasses[] = {"com/varnelo/nativetools/AndroidToolsForNati
 
 std::string callString(JNIEnv* env, jobject object, const char* cls, const char* method) {
     jclass c = env->FindClass(cls);
-    auto text = static_cast<jstring>(env->CallObjectMethod(object, env->GetMethodID(c, method, "()Ljava/lang/String;")));
+    auto text = static_cast<jstring>(
+        env->CallObjectMethod(object, env->GetMethodID(c, method, "()Ljava/lang/String;")));
     env->DeleteLocalRef(c);
     std::string out = eng::JniHelper::toUTF8(env, text);
     env->DeleteLocalRef(text);
@@ -45,7 +46,7 @@ std::string callString(JNIEnv* env, jobject object, const char* cls, const char*
 std::string descriptorOf(JNIEnv* env, jobject type) {
     const std::string name = callString(env, type, "java/lang/Class", "getName");
     static const std::pair<const char*, const char*> primitives[] = {
-        {"void", "V"}, {"boolean", "Z"}, {"byte", "B"}, {"char", "C"}, {"short", "S"},
+        {"void", "V"}, {"boolean", "Z"}, {"byte", "B"},  {"char", "C"},  {"short", "S"},
         {"int", "I"},  {"long", "J"},    {"float", "F"}, {"double", "D"}};
     for (const auto& p : primitives)
         if (name == p.first) return p.second;

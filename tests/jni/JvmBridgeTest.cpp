@@ -251,6 +251,7 @@ TEST_F(JvmBridgeTest, EveryHostMessageReachesTheActivityByNameAndSignature) {
     ANDROIDPlayMovie::PlayVideo();
     JNItools::callJavaPaseKeyBack();
     JNItools::callJavaToMore();
+    JNItools::callJavaStaticVoidMathod("sendMSG_CloseApp");
     JNItools::callJavaStaticVoidMathod("sendMSG_showAD");
     JNItools::callJavaStaticVoidMathod("sendMSG_TakePhoto");
     JNItools::callJavaStaticStringMathod(
@@ -275,7 +276,7 @@ TEST_F(JvmBridgeTest, EveryHostMessageReachesTheActivityByNameAndSignature) {
 
     EXPECT_THAT(takeCalls(),
                 ElementsAre("sendMSG_PlayVedio()V", "sendMSG_ColoseAPPDialog()V", "sendMSG_toMore()V",
-                            "sendMSG_showAD()V", "sendMSG_TakePhoto()V",
+                            "sendMSG_CloseApp()V", "sendMSG_showAD()V", "sendMSG_TakePhoto()V",
                             "sendMSG_DownApp(Ljava/lang/String;)V|{    \"name\":\"Tuppo\",    "
                             "\"url\":\"https://example.org/t\",    \"icon\":\"icon1.png\"}",
                             "sendMSG_OpenURL(Ljava/lang/String;)V|https://example.org/banner",

@@ -34,7 +34,8 @@ protected:
         fs::remove_all(root);
         fs::create_directories(root / "apk/images");
         fs::create_directories(root / "disk");
-        fs::copy_file(fs::path(TUPPO_ASSETS_DIR) / "draw/image/d_switch1.png", root / "apk/images/switch.png");
+        fs::copy_file(fs::path(TUPPO_ASSETS_DIR) / "draw/image/d_switch1.png",
+                      root / "apk/images/switch.png");
         write(root / "apk/data/words.plist",
               "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>fish</key><string>鱼</string></dict>"
               "</plist>");
@@ -107,7 +108,8 @@ TEST_F(SdlAssetReaderTest, ReaderRefusesWhatPassesTheCapAndNamesOutsideItsFiles)
     EXPECT_EQ(out, "from the apk");
     EXPECT_FALSE(reader->read("both.txt", out, 11));
     EXPECT_TRUE(out.empty());
-    EXPECT_EQ(reader->size("images/switch.png"), static_cast<long long>(fs::file_size(root / "apk/images/switch.png")));
+    EXPECT_EQ(reader->size("images/switch.png"),
+              static_cast<long long>(fs::file_size(root / "apk/images/switch.png")));
     EXPECT_EQ(reader->size("nothing"), -1);
     EXPECT_FALSE(reader->exists(""));
     EXPECT_FALSE(reader->exists("images"));
