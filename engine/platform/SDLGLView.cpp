@@ -183,6 +183,13 @@ void SDLGLView::waitForEvents(double seconds) {
 
 void SDLGLView::pollEvents() {
     SDL_Event event;
+#ifdef __ANDROID__
+    // In the background nothing is drawn: sleep in SDL until something happens
+    // (the loop still runs the main-thread queue a few times a second).
+    if (_background) {
+        if (SDL_WaitEventTimeout(&event, 250)) handleEvent(event);
+    }
+#endif
     while (SDL_PollEvent(&event)) handleEvent(event);
 }
 
@@ -255,6 +262,14 @@ void SDLGLView::handleEvent(const SDL_Event& event) {
                     break;
             }
             break;
+        // The phone's lifecycle (SDL on Android; desktop systems never send these).
+        case SDL_APP_DIDENTERBACKGROUND:
+            setBackground(true);
+            break;
+        case SDL_APP_WILLENTERFOREGROUND:
+            setBackground(false);
+            break;
+        case SDL_APP_TERMINATING:
         case SDL_QUIT:  // also what closing the (only) window sends
             if (_closeHandler)
                 _closeHandler();
