@@ -1,0 +1,283 @@
+// What a child meets on the screen of the word game, read from the screen:
+// node bounds in screen space, what is drawn over what, what is spelled.
+// Every level, both word languages, a 16:9 and a 4:3 window.
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "FlyPlayFixture.h"
+#include "engine/core/Director.h"
+#include "engine/core/GLView.h"
+#include "engine/render/Label.h"
+#include "game/app/WordNames.h"
+#include "game/flygame/AirShip.h"
+#include "game/flygame/FlyGameGUI.h"
+#include "game/flygame/WordsGUI.h"
+
+namespace {
+
+using eng::Node;
+using eng::Rect;
+using eng::Vec2;
+
+// A node's content rectangle in screen (design) coordinates.
+Rect screenBox(const Node* node) {
+    const eng::Size size = node->getContentSize();
+    const Vec2 corners[] = {Vec2(0, 0), Vec2(size.width, 0), Vec2(0, size.height),
+                            Vec2(size.width, size.height)};
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (const Vec2& c : corners) {
+        const Vec2 w = node->convertToWorldSpace(c);
+        x0 = std::min(x0, w.x);
+        y0 = std::min(y0, w.y);
+        x1 = std::max(x1, w.x);
+        y1 = std::max(y1, w.y);
+    }
+    return Rect(x0, y0, x1 - x0, y1 - y0);
+}
+
+bool inside(const Rect& inner, const Rect& outer, float slack = 0.5f) {
+    return inner.getMinX() >= outer.getMinX() - slack && inner.getMaxX() <= outer.getMaxX() + slack &&
+           inner.getMinY() >= outer.getMinY() - slack && inner.getMaxY() <= outer.getMaxY() + slack;
+}
+
+bool overlap(const Rect& a, const Rect& b) {
+    return a.getMinX() < b.getMaxX() && b.getMinX() < a.getMaxX() && a.getMinY() < b.getMaxY() &&
+           b.getMinY() < a.getMaxY();
+}
+
+std::string str(const Rect& r) {
+    return "[" + std::to_string(static_cast<int>(r.getMinX())) + "," +
+           std::to_string(static_cast<int>(r.getMinY())) + " .. " +
+           std::to_string(static_cast<int>(r.getMaxX())) + "," +
+           std::to_string(static_cast<int>(r.getMaxY())) + "]";
+}
+
+// Drawn: visible all the way up and not faded out.
+bool drawn(const Node* node) {
+    for (const Node* n = node; n; n = n->getParent())
+        if (!n->isVisible()) return false;
+    return node->getOpacity() > 0;
+}
+
+const Rect kScreen(0, 0, 1920, 1080);
+
+class ScreenTest : public flytest::FlyPlayTest {
+protected:
+    void setWindow(float width, float height) {
+        eng::GLView* view = driver.director()->getOpenGLView();
+        view->setFrameSize(width, height);
+        view->setDesignResolutionSize(1920, 1080, eng::ResolutionPolicy::EXACT_FIT);
+    }
+
+    // Waits for the next wave's word to be asked for.
+    bool waitForWord() {
+        return driver.stepUntil([&] { return layer->model->playState == 2; }, 60 * 12);
+    }
+
+    // What the HUD draws above the play: the board and every visible item on it.
+    std::vector<Rect> hudBoxes() const {
+        std::vector<Rect> boxes;
+        for (Node* child : layer->gui->getChildren())
+            if (drawn(child) && child->getContentSize().width > 0) boxes.push_back(screenBox(child));
+        return boxes;
+    }
+
+    Rect boardBox() const { return screenBox(layer->gui->getChildByTag(1)); }
+
+    // Kills the right target with as many hits as it has points, like shells landing.
+    Enemy* killRightTarget() {
+        Enemy* right = rightTarget();
+        if (!right) return nullptr;
+        right->retain();
+        while (!right->isDying()) {
+            right->hited(1);
+            driver.step(6);
+        }
+        right->autorelease();
+        return right;
+    }
+};
+
+// --- the words shown ---
+
+TEST(WordNamesTest, EveryWordIsShownAsTheRecordingSpeaksIt) {
+    // The generator speaks each word's English recording from the same text it
+    // writes as the puzzle's English label: that label is what the child hears.
+    eng::FileUtils::getInstance()->setSearchPaths({std::string(TUPPO_ASSETS_DIR) + "/"});
+    int words = 0;
+    for (int level = 1; level <= 5; ++level) {
+        const eng::ValueMap data = eng::FileUtils::getInstance()->getValueMapFromFile(
+            "flygame/flygamelevel" + std::to_string(level) + ".plist");
+        const eng::ValueMap info = eng::FileUtils::getInstance()->getValueMapFromFile(
+            "memorycard/image/c_objectinfo" + std::to_string(level - 1) + ".plist");
+        const eng::ValueVector& enemys = data.at("enemys").asValueVector();
+        ASSERT_GE(enemys.size(), 10u);
+        for (int n = 0; n < 10; ++n) {
+            const std::string key = enemys[n].asValueMap().at("name_en").asString();
+            const eng::ValueVector& object = info.at("obj" + std::to_string(n)).asValueVector();
+            std::string spoken;
+            for (const eng::Value& entry : object) {
+                const eng::ValueMap& m = entry.asValueMap();
+                if (m.count("tag") && m.at("tag").asInt() == 1204) spoken = m.at("word").asString();
+            }
+            EXPECT_TRUE(WordNames::isKnown(key)) << key;
+            EXPECT_EQ(WordNames::shown(key), spoken) << "level " << level << " word " << key;
+            EXPECT_TRUE(std::all_of(spoken.begin(), spoken.end(), [](char c) {
+                return c >= 'a' && c <= 'z';
+            })) << spoken;
+            ++words;
+        }
+    }
+    EXPECT_EQ(words, 50);
+    EXPECT_EQ(WordNames::shown("crocdile"), "crocodile");
+    EXPECT_EQ(WordNames::shown("kangroo"), "kangaroo");
+}
+
+// --- a kill: the name at the centre and the spelled word ---
+
+struct KillCase {
+    int level;
+    int language;
+    float width, height;
+};
+
+class KillTest : public ScreenTest, public ::testing::WithParamInterface<KillCase> {};
+
+TEST_P(KillTest, TheWholeNameIsShownBelowTheHudAndTheStripSpellsTheWholeWord) {
+    const KillCase c = GetParam();
+    setWindow(c.width, c.height);
+    app.language = c.language;
+    ASSERT_NE(startLevel(c.level), nullptr);
+    const int waves = layer->model->waveCount;
+    for (int wave = 1; wave <= waves; ++wave) {
+        ASSERT_TRUE(waitForWord()) << "wave " << wave;
+        const std::string key = layer->model->getRightName();
+        Enemy* right = killRightTarget();
+        ASSERT_NE(right, nullptr);
+        right->retain();
+
+        // The strip has every letter of the shown word, in order, within 1.5 s.
+        driver.stepSeconds(1.5);
+        std::vector<eng::Label*> letters;
+        for (Node* child : layer->wordsStrip->getChildren())
+            if (auto* l = dynamic_cast<eng::Label*>(child))
+                if (l->getOpacity() > 0 && l->getString().size() == 1) letters.push_back(l);
+        std::sort(letters.begin(), letters.end(),
+                  [](eng::Label* a, eng::Label* b) { return a->getPositionX() < b->getPositionX(); });
+        std::string spelled;
+        for (eng::Label* l : letters) spelled += l->getString();
+        EXPECT_EQ(spelled, WordNames::shown(key)) << "level " << c.level << " wave " << wave;
+
+        // From the moment the name is shown until the target leaves, the name is
+        // whole on screen and nothing of the HUD is drawn over it.
+        auto* name = dynamic_cast<eng::Label*>(right->getChildByTag(10010));
+        ASSERT_NE(name, nullptr);
+        const std::string expected = c.language == 0 ? WordNames::shown(key) : right->getNameCH();
+        bool seen = false;
+        for (int frame = 0; frame < 60 * 6 && right->getParent(); ++frame) {
+            driver.step();
+            if (name->getString().empty() || !drawn(name) || name->getOpacity() < 200) continue;
+            seen = true;
+            EXPECT_EQ(name->getString(), expected);
+            const Rect box = screenBox(name);
+            ASSERT_TRUE(inside(box, kScreen)) << key << " " << str(box);
+            for (const Rect& hud : hudBoxes())
+                ASSERT_FALSE(overlap(box, hud)) << key << " " << str(box) << " under the HUD " << str(hud);
+        }
+        EXPECT_TRUE(seen) << "the name of " << key << " is shown";
+        right->release();
+        ASSERT_TRUE(driver.stepUntil([&] { return layer->model->playState != 3; }, 60 * 10) ||
+                    layer->model->levelWon);
+        if (layer->model->levelWon) break;
+    }
+}
+
+std::vector<KillCase> killCases() {
+    std::vector<KillCase> cases;
+    for (int level = 1; level <= 5; ++level)
+        for (int language = 0; language <= 1; ++language) {
+            cases.push_back({level, language, 1920, 1080});
+            cases.push_back({level, language, 1440, 1080});
+        }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLevelLanguageAndWindow, KillTest, ::testing::ValuesIn(killCases()),
+                         [](const ::testing::TestParamInfo<KillCase>& info) {
+                             return "level" + std::to_string(info.param.level) +
+                                    (info.param.language ? "_chinese_" : "_english_") +
+                                    (info.param.width > 1500 ? "16x9" : "4x3");
+                         });
+
+// --- the wave: every target whole in the play area; the hit-point bar ---
+
+class WaveTest : public ScreenTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(WaveTest, EveryTargetIsWholeInThePlayAreaWhenItsWordIsAskedFor) {
+    ASSERT_NE(startLevel(GetParam()), nullptr);
+    for (int wave = 1; wave <= 4; ++wave) {
+        flytest::fixedNow() += 7;
+        ASSERT_TRUE(waitForWord());
+        const Rect board = boardBox();
+        const Rect play(0, 0, 1920, board.getMinY());
+        // While the word is asked for and afterwards, as the bubbles bob.
+        for (int frame = 0; frame < 60 * 6; frame += 5) {
+            for (Enemy* target : layer->targets) {
+                const Rect box = screenBox(target);
+                EXPECT_TRUE(inside(box, play))
+                    << "wave " << wave << " frame " << frame << " target " << target->getNameEN() << " "
+                    << str(box) << " play " << str(play);
+            }
+            driver.step(5);
+        }
+        killRightTarget();
+        ASSERT_TRUE(driver.stepUntil([&] { return layer->model->playState == 4; }, 60 * 10));
+    }
+}
+
+TEST_P(WaveTest, TheHitPointBarSitsInItsOwnBubbleAndGoesForGoodWithTheLastHit) {
+    ASSERT_NE(startLevel(GetParam()), nullptr);
+    for (int wave = 1; wave <= 3; ++wave) {
+        ASSERT_TRUE(waitForWord());
+        Enemy* right = rightTarget();
+        ASSERT_NE(right, nullptr);
+        right->retain();
+        while (right->getHp() > 1) {
+            right->hited(1);
+            driver.step(3);
+        }
+        // The bar, its frame and its number: all inside the target's own bubble,
+        // and inside no other target's bubble.
+        // (The bar's parts are the target's small children: not its picture, bubble or name.)
+        std::vector<Node*> barParts;
+        for (Node* part : right->getChildren())
+            if (part->getTag() != 10010 && part->getLocalZOrder() != 0 && part->getContentSize().height < 70)
+                barParts.push_back(part);
+        ASSERT_EQ(barParts.size(), 3u) << "bar, frame and number";
+        for (Node* part : barParts) {
+            if (right->getFullHp() > 1) EXPECT_TRUE(drawn(part)) << "the bar shows after a hit";
+            EXPECT_TRUE(inside(screenBox(part), screenBox(right)))
+                << str(screenBox(part)) << " not in " << str(screenBox(right));
+            for (Enemy* other : layer->targets)
+                if (other != right)
+                    EXPECT_FALSE(overlap(screenBox(part), screenBox(other)))
+                        << "the bar of " << right->getNameEN() << " lies on " << other->getNameEN();
+        }
+        right->hited(1);
+        ASSERT_TRUE(right->isDying());
+        // Never again on screen while the target flies, is named and leaves.
+        for (int frame = 0; frame < 60 * 9 && right->getParent(); ++frame) {
+            driver.step();
+            for (Node* part : barParts)
+                ASSERT_FALSE(drawn(part)) << "frame " << frame << " a bar part is drawn after the last hit";
+        }
+        right->release();
+        ASSERT_TRUE(driver.stepUntil([&] { return layer->model->playState == 4; }, 60 * 10));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLevel, WaveTest, ::testing::Values(1, 2, 3, 4, 5));
+
+}  // namespace
