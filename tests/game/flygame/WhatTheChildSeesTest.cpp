@@ -278,6 +278,45 @@ TEST_P(WaveTest, TheHitPointBarSitsInItsOwnBubbleAndGoesForGoodWithTheLastHit) {
     }
 }
 
+// --- grading: what the child did ---
+
+TEST_P(WaveTest, ShellsOnTheirWayWhenTheRightTargetBurstsAreNotHeldAgainstTheChild) {
+    ASSERT_NE(startLevel(GetParam()), nullptr);
+    int expected = 0;
+    for (int wave = 1; wave <= 3; ++wave) {
+        ASSERT_TRUE(waitForWord());
+        Enemy* right = rightTarget();
+        ASSERT_NE(right, nullptr);
+        right->retain();
+        const int before = layer->model->getLevelButtle();
+        int wrongShells = 0;
+        if (wave == 2) {
+            // A wrong tap first: its shells bounce off and count.
+            Enemy* wrong = nullptr;
+            for (Enemy* t : layer->targets)
+                if (t != right && !wrong && !t->getBoundingBox().containsPoint(right->getPosition())) wrong = t;
+            ASSERT_NE(wrong, nullptr);
+            driver.touchDown(wrong->getPosition());
+            driver.stepSeconds(0.65);
+            driver.touchUp(wrong->getPosition());
+            wrongShells = layer->model->getLevelButtle() - before;
+            EXPECT_GE(wrongShells, 1);
+            driver.step(30);
+        }
+        // The finger stays on the right target until it bursts: the vehicle keeps
+        // firing, so more shells are on their way when it does.
+        driver.touchDown(right->getPosition());
+        ASSERT_TRUE(driver.stepUntil([&] { return right->isDying(); }, 60 * 20));
+        driver.touchUp(right->getPosition());
+        driver.stepSeconds(4);
+        expected += right->getFullHp() + wrongShells;
+        EXPECT_EQ(layer->model->getLevelButtle(), expected)
+            << "wave " << wave << ": every shell that hit the word, plus the wrong ones";
+        right->release();
+        ASSERT_TRUE(driver.stepUntil([&] { return layer->model->playState == 4; }, 60 * 10));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryLevel, WaveTest, ::testing::Values(1, 2, 3, 4, 5));
 
 }  // namespace
