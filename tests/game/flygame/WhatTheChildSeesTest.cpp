@@ -3,6 +3,7 @@
 // Every level, both word languages, a 16:9 and a 4:3 window.
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "engine/render/Label.h"
 #include "game/app/WordNames.h"
 #include "game/flygame/AirShip.h"
+#include "game/flygame/BulletGUI.h"
 #include "game/flygame/FlyGameGUI.h"
 #include "game/flygame/WordsGUI.h"
 
@@ -294,7 +296,8 @@ TEST_P(WaveTest, ShellsOnTheirWayWhenTheRightTargetBurstsAreNotHeldAgainstTheChi
             // A wrong tap first: its shells bounce off and count.
             Enemy* wrong = nullptr;
             for (Enemy* t : layer->targets)
-                if (t != right && !wrong && !t->getBoundingBox().containsPoint(right->getPosition())) wrong = t;
+                if (t != right && !wrong && !t->getBoundingBox().containsPoint(right->getPosition()))
+                    wrong = t;
             ASSERT_NE(wrong, nullptr);
             driver.touchDown(wrong->getPosition());
             driver.stepSeconds(0.65);
@@ -316,6 +319,140 @@ TEST_P(WaveTest, ShellsOnTheirWayWhenTheRightTargetBurstsAreNotHeldAgainstTheChi
         ASSERT_TRUE(driver.stepUntil([&] { return layer->model->playState == 4; }, 60 * 10));
     }
 }
+
+// --- HUD and vehicle: tappable widgets apart, texts on screen, one tap one widget ---
+
+struct Widget {
+    std::string name;
+    Rect box;
+};
+
+// The screen boxes of every tappable widget at rest. The album button swings:
+// its box is the union over a whole swing.
+std::vector<Widget> tappables(gametest::GamePageTest&, FlyGameLayer* layer,
+                              eng::testing::TestDriver& driver) {
+    FlyGameGUI* gui = layer->gui;
+    Node* albumArea = gui->getChildByTag(FlyGameGUI::kAlbum)->getChildByTag(FlyGameGUI::kTouchArea);
+    Rect album = screenBox(albumArea);
+    for (int frame = 0; frame < 130; ++frame) {
+        driver.step();
+        album = album.unionWithRect(screenBox(albumArea));
+    }
+    AirShip* ship = layer->vehicle;
+    const Rect r = ship->getRect();
+    const Vec2 lo = ship->convertToWorldSpaceAR(r.origin);
+    const Vec2 hi = ship->convertToWorldSpaceAR(Vec2(r.getMaxX(), r.getMaxY()));
+    return {
+        {"home button",
+         screenBox(gui->getChildByTag(FlyGameGUI::kHome)->getChildByTag(FlyGameGUI::kTouchArea))},
+        {"album button", album},
+        {"language switch",
+         screenBox(gui->getChildByTag(FlyGameGUI::kLanguage)->getChildByTag(FlyGameGUI::kLanguageArea))},
+        {"coin board", screenBox(gui->getChildByTag(FlyGameGUI::kCoinBoard))},
+        {"guided-shell button", screenBox(gui->getChildByTag(FlyGameGUI::kGuided))},
+        {"vehicle",
+         Rect(std::min(lo.x, hi.x), std::min(lo.y, hi.y), std::fabs(hi.x - lo.x), std::fabs(hi.y - lo.y))},
+        {"shell icon", screenBox(ship->shellSwitcher->shellIcon)},
+        {"shell counter", screenBox(ship->shellSwitcher->shellCount)},
+    };
+}
+
+// The shell switcher rides on the vehicle and takes the taps on itself first.
+bool ridesOn(const Widget& a, const Widget& b) {
+    auto part = [](const Widget& w) { return w.name == "shell icon" || w.name == "shell counter"; };
+    return (part(a) && b.name == "vehicle") || (part(b) && a.name == "vehicle");
+}
+
+class HudTapTest : public ScreenTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(HudTapTest, NoTwoTappableWidgetsOverlapAndNoHudTextLeavesTheScreen) {
+    app.totalGuidedBullet = 100;
+    ASSERT_NE(startLevel(GetParam()), nullptr);
+    ASSERT_TRUE(waitForWord());
+    const std::vector<Widget> widgets = tappables(*this, layer, driver);
+    for (std::size_t i = 0; i < widgets.size(); ++i)
+        for (std::size_t j = i + 1; j < widgets.size(); ++j)
+            if (!ridesOn(widgets[i], widgets[j]))
+                EXPECT_FALSE(overlap(widgets[i].box, widgets[j].box))
+                    << widgets[i].name << " " << str(widgets[i].box) << " overlaps " << widgets[j].name << " "
+                    << str(widgets[j].box);
+    // Every text of the HUD and of the vehicle: the coin count, the guided count
+    // (three digits), the shell counter.
+    layer->gui->changeGuidedBullet();
+    std::vector<eng::Label*> texts{layer->gui->coinLabel, layer->gui->guidedLabel,
+                                   layer->vehicle->shellSwitcher->shellCount};
+    app.addTotalScore(99999 - app.totalScore);
+    layer->gui->addScoreUI(app.totalScore);
+    for (eng::Label* text : texts) {
+        ASSERT_NE(text, nullptr);
+        EXPECT_TRUE(inside(screenBox(text), kScreen))
+            << "\"" << text->getString() << "\" " << str(screenBox(text));
+    }
+}
+
+TEST_P(HudTapTest, ATapGoesToExactlyOneWidget) {
+    app.totalGuidedBullet = 100;
+    ASSERT_NE(startLevel(GetParam()), nullptr);
+    ASSERT_TRUE(waitForWord());
+    layer->model->rightIndex = 99;  // nothing bursts while we tap about
+    const std::vector<Widget> widgets = tappables(*this, layer, driver);
+    AirShip* ship = layer->vehicle;
+    // A point of each widget that lies in no other widget (the vehicle's point
+    // off its shell switcher).
+    auto pointOf = [&](const std::string& name) {
+        const Widget* w = nullptr;
+        for (const Widget& x : widgets)
+            if (x.name == name) w = &x;
+        for (float fy = 0.5f; fy > 0.05f; fy -= 0.05f)
+            for (float fx = 0.5f; fx > 0.05f; fx -= 0.05f) {
+                const Vec2 p(w->box.getMinX() + fx * w->box.size.width,
+                             w->box.getMinY() + fy * w->box.size.height);
+                bool alone = kScreen.containsPoint(p);
+                for (const Widget& x : widgets)
+                    if (&x != w && x.box.containsPoint(p) && !(ridesOn(*w, x) && x.name == "vehicle"))
+                        alone = false;
+                if (alone) return p;
+            }
+        ADD_FAILURE() << "no free point on " << name;
+        return w->box.origin;
+    };
+
+    // The guided-shell button, 25 times: it loads the vehicle, and never also
+    // switches the shell colour or grabs the vehicle.
+    const int colour = app.getButtleType();
+    const Vec2 rocket = pointOf("guided-shell button");
+    for (int i = 0; i < 25; ++i) {
+        driver.touchDown(rocket);
+        EXPECT_FALSE(ship->hasState(AIRSHIP_STATE_HOLD)) << "tap " << i << " also took the vehicle";
+        driver.touchUp(rocket);
+        driver.step(2);
+        EXPECT_TRUE(ship->guidedLoaded) << "tap " << i;
+    }
+    EXPECT_EQ(app.getButtleType(), colour) << "the rocket switched the shell colour";
+    ship->guidedLoaded = false;
+
+    // The shell icon and the counter: one colour step per tap, nothing else.
+    for (const char* part : {"shell icon", "shell counter"}) {
+        const int before = app.getButtleType();
+        const int guided = app.totalGuidedBullet;
+        driver.tap(pointOf(part));
+        driver.step(2);
+        EXPECT_EQ(app.getButtleType(), before % 8 + 1) << part;
+        EXPECT_EQ(app.totalGuidedBullet, guided) << part;
+        EXPECT_FALSE(ship->guidedLoaded) << part;
+    }
+
+    // The vehicle itself: held, no colour change.
+    const int before = app.getButtleType();
+    const Vec2 body = pointOf("vehicle");
+    driver.touchDown(body);
+    EXPECT_TRUE(ship->hasState(AIRSHIP_STATE_HOLD));
+    driver.touchUp(body);
+    driver.step(2);
+    EXPECT_EQ(app.getButtleType(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLevel, HudTapTest, ::testing::Values(1, 2, 3, 4, 5));
 
 INSTANTIATE_TEST_SUITE_P(EveryLevel, WaveTest, ::testing::Values(1, 2, 3, 4, 5));
 
