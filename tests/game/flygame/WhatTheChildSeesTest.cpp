@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "engine/core/Director.h"
 #include "engine/core/GLView.h"
 #include "engine/render/Label.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/Texture2D.h"
 #include "game/app/WordNames.h"
 #include "game/flygame/AirShip.h"
 #include "game/flygame/BulletGUI.h"
@@ -453,6 +456,120 @@ TEST_P(HudTapTest, ATapGoesToExactlyOneWidget) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLevel, HudTapTest, ::testing::Values(1, 2, 3, 4, 5));
+
+// --- the scrolling landscape: no jump at a wrap ---
+
+struct Seen {
+    const eng::Texture2D* texture;
+    Vec2 centre;
+    Rect box;
+};
+
+// Every drawn picture of a strip pair that reaches the screen.
+std::vector<Seen> onScreen(Node* a, Node* b) {
+    std::vector<Seen> seen;
+    std::function<void(Node*)> walk = [&](Node* node) {
+        if (!node->isVisible()) return;
+        auto* sprite = dynamic_cast<eng::Sprite*>(node);
+        if (sprite && sprite->getTexture() && drawn(node)) {
+            const Rect box = screenBox(node);
+            if (overlap(box, kScreen))
+                seen.push_back({sprite->getTexture(), Vec2(box.getMidX(), box.getMidY()), box});
+        }
+        for (Node* child : node->getChildren()) walk(child);
+    };
+    walk(a);
+    walk(b);
+    return seen;
+}
+
+// Every picture seen in one frame is seen in the other, moved by the strip's step.
+int unmatched(const std::vector<Seen>& from, const std::vector<Seen>& to, float dx, std::string* what) {
+    int missing = 0;
+    for (const Seen& s : from) {
+        // Pictures just touching the edge are left out: a swaying one's box
+        // changes its width from frame to frame.
+        const Rect moved(s.box.origin.x + dx, s.box.origin.y, s.box.size.width, s.box.size.height);
+        if (!overlap(moved, Rect(4, 0, 1920 - 8, 1080))) continue;
+        const Vec2 expected = s.centre + Vec2(dx, 0);
+        const bool found = std::any_of(to.begin(), to.end(), [&](const Seen& t) {
+            return t.texture == s.texture && t.centre.distance(expected) < 3.0f;
+        });
+        if (!found) {
+            ++missing;
+            if (what->empty()) {
+                *what = str(s.box) + " moved by " + std::to_string(dx) + "; the other frame has";
+                for (const Seen& t : to)
+                    if (t.texture == s.texture) *what += " " + str(t.box);
+            }
+        }
+    }
+    return missing;
+}
+
+class SceneryWrapTest : public ScreenTest, public ::testing::WithParamInterface<int> {
+protected:
+    // Steps `frames` frames and checks every strip pair frame to frame.
+    void watch(int frames) {
+        std::vector<std::pair<Node*, Node*>> pairs;
+        for (int tag = 100; tag <= 112; ++tag) {
+            Node* a = layer->getChildByTag(tag);
+            Node* b = layer->getChildByTag(tag + 1);
+            // Pairs are (100,101), (102,103) ... and for the sky's clouds (111,112).
+            if (a && b && (GetParam() == 5 ? (tag % 2 == 0 || tag == 111) && tag != 112 : tag % 2 == 0) &&
+                !(GetParam() == 5 && tag == 110))
+                pairs.push_back({a, b});
+        }
+        ASSERT_FALSE(pairs.empty());
+        std::vector<std::vector<Seen>> last;
+        std::vector<float> lastX;
+        for (auto& p : pairs) {
+            last.push_back(onScreen(p.first, p.second));
+            lastX.push_back(p.first->convertToWorldSpaceAR(Vec2::ZERO).x);
+        }
+        for (int frame = 0; frame < frames; ++frame) {
+            driver.step();
+            for (std::size_t i = 0; i < pairs.size(); ++i) {
+                const float x = pairs[i].first->convertToWorldSpaceAR(Vec2::ZERO).x;
+                float dx = x - lastX[i];
+                if (dx < -960) dx += 1920;  // the wrap: both copies jumped back one width
+                std::vector<Seen> now = onScreen(pairs[i].first, pairs[i].second);
+                std::string what;
+                const int gone = unmatched(last[i], now, dx, &what);
+                const int popped = unmatched(now, last[i], -dx, &what);
+                ASSERT_EQ(gone + popped, 0)
+                    << "strip " << pairs[i].first->getTag() << " frame " << frame << ": a picture jumped "
+                    << what << " (copies at " << pairs[i].first->getPositionX() << ", "
+                    << pairs[i].second->getPositionX() << ")";
+                last[i] = std::move(now);
+                lastX[i] = x;
+            }
+        }
+    }
+};
+
+TEST_P(SceneryWrapTest, EveryDecoratedStripWrapsWithoutAVisibleJump) {
+    ASSERT_NE(startLevel(GetParam()), nullptr);
+    ASSERT_TRUE(waitForWord());
+    layer->model->rightIndex = 99;  // the wave lasts
+    watch(60 * 65);
+}
+
+TEST_P(SceneryWrapTest, AlsoWhileTheVehicleIsDraggedLeft) {
+    ASSERT_NE(startLevel(GetParam()), nullptr);
+    ASSERT_TRUE(waitForWord());
+    layer->model->rightIndex = 99;
+    AirShip* ship = layer->vehicle;
+    const Vec2 from = ship->getPosition();
+    const Vec2 to = from - Vec2(layer->driveSpan * 0.8f, 0);
+    driver.touchDown(from);
+    for (int i = 1; i <= 30; ++i) driver.touchMove(from + (to - from) * (static_cast<float>(i) / 30));
+    watch(60 * 25);
+    driver.touchUp(to);
+    watch(60 * 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLevel, SceneryWrapTest, ::testing::Values(1, 2, 3, 4, 5));
 
 INSTANTIATE_TEST_SUITE_P(EveryLevel, WaveTest, ::testing::Values(1, 2, 3, 4, 5));
 
