@@ -14,7 +14,9 @@
 #include "engine/render/Label.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture2D.h"
+#include "engine/ui/ScrollView.h"
 #include "game/app/WordNames.h"
+#include "game/flygame/Achieve1.h"
 #include "game/flygame/AirShip.h"
 #include "game/flygame/BulletGUI.h"
 #include "game/flygame/FlyGameGUI.h"
@@ -138,6 +140,45 @@ TEST(WordNamesTest, EveryWordIsShownAsTheRecordingSpeaksIt) {
     EXPECT_EQ(words, 50);
     EXPECT_EQ(WordNames::shown("crocdile"), "crocodile");
     EXPECT_EQ(WordNames::shown("kangroo"), "kangaroo");
+}
+
+// Every word met: the word album names each with its real spelling, and no
+// word's names run into the next word's.
+TEST_F(ScreenTest, TheWordAlbumNamesEveryWordReadablyAndSpeltRight) {
+    for (int level = 0; level < 5; ++level)
+        for (int n = 0; n < 10; ++n)
+            eng::UserDefault::getInstance()->setBoolForKey(
+                ("round1" + std::to_string(level) + std::to_string(n)).c_str(), true);
+    ASSERT_NE(startLevel(1), nullptr);
+    layer->tryGotoChengjiu();
+    driver.step(3);
+    Achieve1* album = nullptr;
+    for (Node* child : driver.runningScene()->getChildren())
+        if (auto* a = dynamic_cast<Achieve1*>(child)) album = a;
+    ASSERT_NE(album, nullptr);
+    for (int k = 1; k <= 5; ++k) {
+        Node* page = album->scrollView->getContainer()->getChildByTag(k);
+        ASSERT_NE(page, nullptr);
+        // The two labels of a word: "name:" ending where the English word begins.
+        std::vector<std::pair<std::string, Rect>> words;
+        std::vector<eng::Label*> names;
+        for (Node* child : page->getChildren())
+            if (auto* label = dynamic_cast<eng::Label*>(child)) names.push_back(label);
+        ASSERT_EQ(names.size(), 20u) << "page " << k;
+        for (std::size_t i = 0; i + 1 < names.size(); i += 2) {
+            eng::Label* english = names[i]->getAnchorPoint().x == 0 ? names[i] : names[i + 1];
+            eng::Label* chinese = english == names[i] ? names[i + 1] : names[i];
+            // A key spelt otherwise ("crocdile") would be shown as its real spelling.
+            EXPECT_EQ(WordNames::shown(english->getString()), english->getString())
+                << "the album shows a key";
+            words.push_back({english->getString(), screenBox(chinese).unionWithRect(screenBox(english))});
+        }
+        for (std::size_t i = 0; i < words.size(); ++i)
+            for (std::size_t j = i + 1; j < words.size(); ++j)
+                EXPECT_FALSE(overlap(words[i].second, words[j].second))
+                    << "page " << k << ": " << words[i].first << " " << str(words[i].second) << " runs into "
+                    << words[j].first << " " << str(words[j].second);
+    }
 }
 
 // --- a kill: the name at the centre and the spelled word ---
