@@ -303,13 +303,16 @@ TEST_P(WaveTest, TheHitPointBarSitsInItsOwnBubbleAndGoesForGoodWithTheLastHit) {
                 barParts.push_back(part);
         ASSERT_EQ(barParts.size(), 3u) << "bar, frame and number";
         for (Node* part : barParts) {
-            if (right->getFullHp() > 1) EXPECT_TRUE(drawn(part)) << "the bar shows after a hit";
+            if (right->getFullHp() > 1) {
+                EXPECT_TRUE(drawn(part)) << "the bar shows after a hit";
+            }
             EXPECT_TRUE(inside(screenBox(part), screenBox(right)))
                 << str(screenBox(part)) << " not in " << str(screenBox(right));
-            for (Enemy* other : layer->targets)
-                if (other != right)
-                    EXPECT_FALSE(overlap(screenBox(part), screenBox(other)))
-                        << "the bar of " << right->getNameEN() << " lies on " << other->getNameEN();
+            for (Enemy* other : layer->targets) {
+                if (other == right) continue;
+                EXPECT_FALSE(overlap(screenBox(part), screenBox(other)))
+                    << "the bar of " << right->getNameEN() << " lies on " << other->getNameEN();
+            }
         }
         right->hited(1);
         ASSERT_TRUE(right->isDying());
@@ -414,12 +417,14 @@ TEST_P(HudTapTest, NoTwoTappableWidgetsOverlapAndNoHudTextLeavesTheScreen) {
     ASSERT_NE(startLevel(GetParam()), nullptr);
     ASSERT_TRUE(waitForWord());
     const std::vector<Widget> widgets = tappables(*this, layer, driver);
-    for (std::size_t i = 0; i < widgets.size(); ++i)
-        for (std::size_t j = i + 1; j < widgets.size(); ++j)
-            if (!ridesOn(widgets[i], widgets[j]))
-                EXPECT_FALSE(overlap(widgets[i].box, widgets[j].box))
-                    << widgets[i].name << " " << str(widgets[i].box) << " overlaps " << widgets[j].name << " "
-                    << str(widgets[j].box);
+    for (std::size_t i = 0; i < widgets.size(); ++i) {
+        for (std::size_t j = i + 1; j < widgets.size(); ++j) {
+            if (ridesOn(widgets[i], widgets[j])) continue;
+            EXPECT_FALSE(overlap(widgets[i].box, widgets[j].box))
+                << widgets[i].name << " " << str(widgets[i].box) << " overlaps " << widgets[j].name << " "
+                << str(widgets[j].box);
+        }
+    }
     // Every text of the HUD and of the vehicle: the coin count, the guided count
     // (three digits), the shell counter.
     layer->gui->changeGuidedBullet();
