@@ -59,7 +59,7 @@ TEST_P(LevelShotTest, TheNameOfAKill) {
         ASSERT_NE(hit, nullptr);
         EXPECT_TRUE(hit->saveToFile(std::string(TUPPO_BINARY_DIR) + "/flygame-level" + std::to_string(level) +
                                     "-hit.png"));
-        right->hited(1);
+        while (!right->isDying()) right->hited(1);
         driver.stepSeconds(3.6);
         eng::Image* shot = eng::ScreenCapture::captureScreen(eng::Rect(0, 0, 1920, 1080));
         ASSERT_NE(shot, nullptr);
