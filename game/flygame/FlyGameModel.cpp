@@ -271,6 +271,30 @@ std::vector<Enemy*> FlyGameModel::preViewEnemys() {
     return cards;
 }
 
+namespace {
+// Four lanes of bubbles, bobbing, must stack inside the play area without
+// overlapping; the bubble's full size leaves no room for that.
+constexpr float kTargetScaleLow = 0.6f;
+constexpr float kTargetScaleRange = 0.08f;
+}  // namespace
+
+float FlyGameModel::maxTargetScale() {
+    return kTargetScaleLow + kTargetScaleRange;
+}
+
+void FlyGameModel::fitLanes(float lowest, float highest) {
+    auto spread = [&](std::vector<Vec2>& points) {
+        const std::size_t n = points.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const float t = n > 1 ? static_cast<float>(i) / static_cast<float>(n - 1) : 0.0f;
+            points[i].y = highest + (lowest - highest) * t;
+        }
+    };
+    if (highest < lowest) highest = lowest;
+    spread(lanePositions);
+    spread(spawnPositions);
+}
+
 std::vector<Enemy*> FlyGameModel::nextWaveEnemys() {
     std::vector<Enemy*> wave4;
     if (spawnPositions.size() < 4 || answerOrder.size() < 10) return wave4;
@@ -291,7 +315,7 @@ std::vector<Enemy*> FlyGameModel::nextWaveEnemys() {
         const Vec2 at =
             spawnPositions[static_cast<std::size_t>(k)] - Vec2(static_cast<float>(lrand48() % 600), 0);
         Enemy* target = buildEnemy(entry, at, k);
-        const float scale = static_cast<float>(0.8 + 0.2 * uniform01());
+        const float scale = static_cast<float>(kTargetScaleLow + kTargetScaleRange * uniform01());
         if (target) {
             target->setScale(scale);
             wave4.push_back(target);

@@ -170,8 +170,8 @@ TEST_F(ModelTest, EveryWaveHasTheRightWordOnceAmongFourDistinctWords) {
             EXPECT_FLOAT_EQ(target->getPositionY(), model->spawnPositions[static_cast<std::size_t>(k)].y);
             EXPECT_LE(target->getPositionX(), -200);
             EXPECT_GT(target->getPositionX(), -800);
-            EXPECT_GE(target->getScale(), 0.8f);
-            EXPECT_LT(target->getScale(), 1.0f);
+            EXPECT_GE(target->getScale(), 0.6f);
+            EXPECT_LT(target->getScale(), FlyGameModel::maxTargetScale());
             EXPECT_EQ(target->getOpacity(), 0);
             if (target->getNameEN() == model->getRightName()) ++right;
         }
