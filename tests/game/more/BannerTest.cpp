@@ -255,6 +255,13 @@ TEST(PromoServerHosts, OutsideValuesBecomeUsableHostsOrNothing) {
                           {" https://ads.example/ ", "https://ads.example"},
                           {"HTTPS://ads.example", "https://ads.example"},
                           {"127.0.0.1:9000", "http://127.0.0.1:9000"},
+                          {"localhost:9000", "http://localhost:9000"},
+                          {"ads.example", "https://ads.example"},
+                          // Plain http reaches this machine only.
+                          {"http://ads.example", ""},
+                          {"http://127.0.0.1.ads.example", ""},
+                          {"http://127.0.0.1@ads.example", ""},
+                          {"http://[::1]:8080", "http://[::1]:8080"},
                           {"ftp://ads.example", ""},
                           {"http://", ""},
                           {"http://a b", ""},
