@@ -112,9 +112,24 @@ void BannerADS::show(const std::string& tag) {
                   _adsTag.c_str(), static_cast<long>(std::clock() / 1000));
     _url = url;
     std::string path = eng::UserDefault::getInstance()->getStringForKey(cacheKey("%s_path").c_str(), "");
+    _answered = false;
     if (!path.empty() && isFileExist(path)) {
-        _isShow = true;
-        eng::NotificationCenter::getInstance()->postNotification(kShowState, this);
+        if (PromoPictures::fitsLimits(path, PromoPictures::Kind::Banner)) {
+            _isShow = true;
+            eng::NotificationCenter::getInstance()->postNotification(kShowState, this);
+        } else {
+            // Cached by an older version at any size: reduced once, then shown,
+            // unless the server has answered meanwhile.
+            auto hold = std::make_shared<Retainer>(this);
+            PromoPictures::getInstance()->reduceInPlace(
+                path, PromoPictures::Kind::Banner, [this, hold](bool stored) {
+                    if (!stored || _answered) return;
+                    eng::TextureCache::getInstance()->removeTextureForKey(
+                        eng::UserDefault::getInstance()->getStringForKey(cacheKey("%s_path").c_str(), ""));
+                    _isShow = true;
+                    eng::NotificationCenter::getInstance()->postNotification(kShowState, this);
+                });
+        }
     }
     getAds_thread_start();
 }
@@ -188,6 +203,7 @@ bool BannerADS::decodePicture(const std::string& base64, std::vector<unsigned ch
 
 void BannerADS::httpcallback(eng::HttpClient* /*client*/, eng::HttpResponse* response) {
     if (!response) return;
+    _answered = true;
     if (!response->isSucceed()) {
         _isShow = false;
         eng::NotificationCenter::getInstance()->postNotification(kShowState, this);
@@ -206,6 +222,7 @@ void BannerADS::httpcallback(eng::HttpClient* /*client*/, eng::HttpResponse* res
     }
     const std::string path =
         eng::FileUtils::getInstance()->getWritablePath() + cacheFileName(advert.url, tag);
+    advert.imageByte.clear();  // decoded already; the completion keeps only the texts
     // Checked whole, reduced if it is too big and written off the main thread;
     // the cache keys only change once the file is in place.
     auto hold = std::make_shared<Retainer>(this);

@@ -96,4 +96,5 @@ protected:
     eng::EventListenerTouchOneByOne* _touchListener = nullptr;
     bool _observing = false;
     eng::Size _slotSize;
+    bool _answered = false;  // the server answered since show()
 };

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "engine/base/Data.h"
+#include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/render/Image.h"
@@ -62,6 +64,22 @@ void PromoPictures::limitsOf(Kind kind, int& maxWidth, int& maxHeight) {
         maxWidth = kIconMaxWidth;
         maxHeight = kIconMaxHeight;
     }
+}
+
+bool PromoPictures::fitsLimits(const std::string& path, Kind kind) {
+    int maxWidth = 0, maxHeight = 0;
+    limitsOf(kind, maxWidth, maxHeight);
+    ImageHolder header;
+    return header.image->initWithImageFileHeader(path) && header.image->getWidth() <= maxWidth &&
+           header.image->getHeight() <= maxHeight;
+}
+
+bool PromoPictures::reduceInPlace(const std::string& path, Kind kind, Done done) {
+    eng::Data data;
+    if (!eng::FileUtils::getInstance()->getContents(path, data) || data.isNull()) return false;
+    store(std::vector<unsigned char>(data.getBytes(), data.getBytes() + data.getSize()), kind, path,
+          std::move(done));
+    return true;
 }
 
 void PromoPictures::store(std::vector<unsigned char> bytes, Kind kind, const std::string& path, Done done) {

@@ -53,6 +53,12 @@ public:
     static bool prepare(const std::vector<unsigned char>& bytes, int maxWidth, int maxHeight,
                         std::vector<unsigned char>& out, std::string& note);
     static void limitsOf(Kind kind, int& maxWidth, int& maxHeight);
+    // Main thread: whether the picture file at `path` reads as one within the
+    // limits of `kind` (its header only). False for a missing or broken file.
+    static bool fitsLimits(const std::string& path, Kind kind);
+    // Main thread: hands the file at `path` to store() to be reduced in place;
+    // false when it cannot be read.
+    bool reduceInPlace(const std::string& path, Kind kind, Done done);
 
 private:
     struct Job {

@@ -70,13 +70,43 @@ bool VNHttpSingleton::init() {
     }
     getTheFilesList();
     trimTheCache("");
-    if (isNetworkOK()) {
+    _online = isNetworkOK();
+    reduceOversizedCachedIcons();
+    if (_online) {
         eng::log("netwwork is ok!!!");
         downloadTheIcons();
     } else {
         _icons.insert(_icons.end(), _cachedFiles.begin(), _cachedFiles.end());
     }
     return true;
+}
+
+void VNHttpSingleton::reduceOversizedCachedIcons() {
+    // An older version cached icons at any size: each is reduced once, in the
+    // background, and only counts as cached again when that is done.
+    std::vector<std::string> oversized;
+    for (const std::string& name : _cachedFiles) {
+        if (!PromoPictures::fitsLimits(getImageIconFullPath(name), PromoPictures::Kind::Icon))
+            oversized.push_back(name);
+    }
+    for (const std::string& name : oversized) {
+        _cachedFiles.erase(std::remove(_cachedFiles.begin(), _cachedFiles.end(), name), _cachedFiles.end());
+        auto hold = std::make_shared<Retainer>(this);
+        const std::string path = getImageIconFullPath(name);
+        PromoPictures::getInstance()->reduceInPlace(
+            path, PromoPictures::Kind::Icon, [this, hold, name, path](bool stored) {
+                if (isDetached(this)) return;
+                if (!stored) {
+                    eng::log("imageCache: %s is not a usable picture, removed", name.c_str());
+                    std::remove(path.c_str());
+                } else if (!_online) {
+                    if (std::find(_icons.begin(), _icons.end(), name) == _icons.end()) _icons.push_back(name);
+                } else if (!_listHandled) {
+                    _cachedFiles.push_back(name);
+                }
+                // Otherwise the list came first and fetches the icon again if it still names it.
+            });
+    }
 }
 
 bool VNHttpSingleton::isFileExist(const std::string& name) const {
@@ -163,6 +193,7 @@ void VNHttpSingleton::httpRequestCompleted(eng::HttpClient* /*sender*/, eng::Htt
     std::vector<std::string> addresses;
     // A malformed list keeps busy set: no further list request in this process.
     if (!parseGoodsList(response->getResponseDataString(), addresses)) return;
+    _listHandled = true;
     std::vector<std::string> seen;
     for (const std::string& address : addresses) {
         eng::log("imagePath:%s", address.c_str());

@@ -64,6 +64,7 @@ private:
     void send(const std::string& url, const std::string& tag, std::size_t maxBytes, bool list);
     // Removes the oldest cache files until the bounds hold (never `keep`).
     void trimTheCache(const std::string& keep);
+    void reduceOversizedCachedIcons();
 
     std::string _writablePath;
     std::string _cacheDirectory;
@@ -71,4 +72,6 @@ private:
     std::vector<std::string> _cachedFiles;
     std::vector<std::string> _downloadQueue;
     int _busy = 0;
+    bool _online = false;       // the network check at start-up
+    bool _listHandled = false;  // a server list was read in this process
 };

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/UserDefault.h"
 #include "engine/network/Md5.h"
 #include "engine/render/Image.h"
 #include "engine/render/ImageResize.h"
@@ -204,6 +205,8 @@ TEST_F(HostileAnswersTest, AHugeIconStaysInsideTheBoardsSlotOnlineAndFromTheCach
             writeFile(cacheDir() + iconName(1), bytes(StandinServer::iconPicture(1, c.width, c.height)));
         }
         host.setAnswer("isNetWorkOk", !c.fromCache);
+        // From the cache, nothing may come from the server to replace the file.
+        server.setIconFailure(c.fromCache ? Failure::ServerError : Failure::None);
         VNMoreIconLayer* board = addBoard();
         ASSERT_NE(board, nullptr);
         const eng::Size slot = board->getIconItem()->getContentSize();
@@ -229,8 +232,9 @@ TEST_F(HostileAnswersTest, AHugeIconStaysInsideTheBoardsSlotOnlineAndFromTheCach
         driver.tap(levelOne);
         EXPECT_EQ(host.countOf("sendMSG_toMore"), 0u);
 
-        if (!c.fromCache) {
-            // Reduced once on arrival: the cache holds at most 1024 on a side.
+        {
+            // Reduced once, on arrival or (from an older cache) at start: the cache holds at most 1024 on a
+            // side.
             const eng::ImageResize::Dimensions stored = fileSize(cacheDir() + iconName(1));
             const eng::ImageResize::Dimensions expected = eng::ImageResize::fitInside(
                 c.width, c.height, PromoPictures::kIconMaxWidth, PromoPictures::kIconMaxHeight);
@@ -318,6 +322,26 @@ TEST_F(HostileAnswersTest, BannerBombsAreReducedOnceAndTheReducedFileIsWhatLater
     EXPECT_EQ(first->getTexture()->getPixelsWide(), expected.width);
     EXPECT_EQ(first->getTexture()->getPixelsHigh(), expected.height);
     ASSERT_TRUE(pumpUntilIdle());
+}
+
+TEST_F(HostileAnswersTest, ABannerBombCachedByAnOlderVersionIsReducedBeforeItShows) {
+    const std::string path = dataDir + "android1.png";
+    writeFile(path, bytes(StandinServer::bannerPicture("android1", 8000, 5000)));
+    eng::UserDefault::getInstance()->setStringForKey("android1_path", path);
+    server.setAdsFailure(Failure::Slow);
+    server.setSlowMs(5000);
+    BannerADS* banner = BannerADS::createWithTexture("plugins/ads/ads_ggw_default.png", 448, 224);
+    ASSERT_NE(banner, nullptr);
+    scene->addChild(banner);
+    banner->show("android1");
+    EXPECT_FALSE(banner->getIsShow());  // not the oversized file
+    ASSERT_TRUE(pumpUntil([&] { return banner->getIsShow(); }));
+    ASSERT_NE(banner->getTexture(), nullptr);
+    EXPECT_EQ(banner->getTexture()->getPath(), path);
+    EXPECT_LE(banner->getTexture()->getPixelsWide(), PromoPictures::kBannerMaxWidth);
+    EXPECT_LE(banner->getTexture()->getPixelsHigh(), PromoPictures::kBannerMaxHeight);
+    EXPECT_EQ(fileSize(path).width, 1638);
+    server.stop();  // the slow answer is not waited for
 }
 
 TEST_F(HostileAnswersTest, TheIconCacheIsBoundedAndEachAddressIsFetchedOnce) {
