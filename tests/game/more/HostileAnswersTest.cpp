@@ -201,6 +201,7 @@ TEST_F(HostileAnswersTest, AHugeIconStaysInsideTheBoardsSlotOnlineAndFromTheCach
         std::filesystem::remove_all(cacheDir());
         server.setIconCount(1);
         server.setIconSize(c.width, c.height);
+        StandinServer::iconPicture(1, c.width, c.height);  // made before it is asked for
         if (c.fromCache) {
             writeFile(cacheDir() + iconName(1), bytes(StandinServer::iconPicture(1, c.width, c.height)));
         }
@@ -295,6 +296,9 @@ TEST_F(HostileAnswersTest, HugeBannersFitTheirSlotsAndATapOpensOnlyTheOneUnderTh
 
 TEST_F(HostileAnswersTest, BannerBombsAreReducedOnceAndTheReducedFileIsWhatLaterVisitsLoad) {
     server.setBannerSize(8000, 5000);
+    // Made once up front: making four such pictures at once can outlast the request timeout on a busy
+    // machine.
+    for (int i = 1; i <= 4; ++i) StandinServer::bannerPicture("android" + std::to_string(i), 8000, 5000);
     ASSERT_NE(openMore(), nullptr);
     ASSERT_TRUE(pumpUntilIdle(60));
     const eng::ImageResize::Dimensions expected = eng::ImageResize::fitInside(
