@@ -79,6 +79,11 @@ if [ "$fuzz_seconds" -gt 0 ]; then
     seeds="tests/fuzz/seeds/${name#fuzz_}"
     args=("$corpus")
     [ -d "$seeds" ] && args+=("$seeds")
+    # The JSON answers are up to 256 KB (lists) and more (advertisements): far
+    # past libFuzzer's 4 KB default, and deep nesting only shows in long inputs.
+    case "$name" in
+      fuzz_more_json) args=(-max_len=400000 "${args[@]}") ;;
+    esac
     echo "== fuzz: $name for ${fuzz_seconds}s"
     "$target" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -print_final_stats=0 \
       -artifact_prefix="build/fuzz/$name-" "${args[@]}" >"build/fuzz/$name.log" 2>&1 &

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -67,6 +68,10 @@ struct Job {
 
     CURL* easy = nullptr;
     curl_slist* headerList = nullptr;
+    // Redirects are followed here, not by curl, so each hop can be checked;
+    // the total timeout runs from the first hop.
+    int redirects = 0;
+    std::chrono::steady_clock::time_point started;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     bool overflow = false;
     std::vector<char> received;
@@ -111,9 +116,7 @@ bool configure(Job& job) {
     CURL* e = job.easy;
     curl_easy_setopt(e, CURLOPT_URL, job.url.c_str());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -145,6 +148,32 @@ bool configure(Job& job) {
     return true;
 }
 #endif
+
+// scheme, host and port of an absolute address, lower-cased; false if unparsable.
+bool originOf(const std::string& url, std::string& origin) {
+    CURLU* parsed = curl_url();
+    if (!parsed) return false;
+    bool ok = curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
+    char* scheme = nullptr;
+    char* host = nullptr;
+    char* port = nullptr;
+    ok = ok && curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+         curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+         curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK;
+    if (ok) {
+        origin = std::string(scheme) + "://" + host + ":" + port;
+        for (char& c : origin) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    curl_free(scheme);
+    curl_free(host);
+    curl_free(port);
+    curl_url_cleanup(parsed);
+    return ok;
+}
+
+bool isRedirect(long code) {
+    return code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
+}
 
 }  // namespace
 
@@ -207,6 +236,7 @@ private:
     }
 
     void start(std::unique_ptr<Job> job) {
+        job->started = std::chrono::steady_clock::now();
         if (!configure(*job) || curl_multi_add_handle(_multi, job->easy) != CURLM_OK) {
             Result result;
             result.error = "could not start the transfer";
@@ -226,6 +256,21 @@ private:
 
         Result result;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &result.code);
+        if (code == CURLE_OK && isRedirect(result.code)) {
+            char* location = nullptr;
+            curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location);
+            if (location && *location) {
+                std::string refusal = follow(*job, location, result.code);
+                if (refusal.empty()) {
+                    _active.push_back(std::move(job));
+                    return;
+                }
+                result.error = refusal;
+                result.headers = std::move(job->receivedHeaders);
+                _deliver(job->id, std::move(result));
+                return;
+            }
+        }
         if (code == CURLE_OK) {
             result.succeed = result.code >= 200 && result.code < 300;
             if (!result.succeed) result.error = "HTTP status " + std::to_string(result.code);
@@ -238,6 +283,38 @@ private:
         }
         result.headers = std::move(job->receivedHeaders);
         _deliver(job->id, std::move(result));
+    }
+
+    // Starts the next hop of a redirect on the same handle; the reason it
+    // was refused otherwise. Only the same scheme, host and port are
+    // followed (so never https to http), at most kMaxRedirects times, and
+    // the request's total timeout and body cap hold for the whole chain.
+    std::string follow(Job& job, const std::string& location, long status) {
+        std::string from, to;
+        if (!originOf(job.url, from) || !originOf(location, to))
+            return "redirect to an unusable address refused";
+        if (from != to) return "redirect to another origin refused: " + to;
+        if (++job.redirects > kMaxRedirects) return "too many redirects";
+        const long elapsed = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                   std::chrono::steady_clock::now() - job.started)
+                                                   .count());
+        const long remaining = job.totalTimeoutMs - elapsed;
+        if (remaining <= 0) return "timeout: the redirects took longer than the request may";
+        job.url = location;
+        job.received.clear();
+        job.receivedHeaders.clear();
+        job.overflow = false;
+        job.errorBuffer[0] = '\0';
+        CURL* e = job.easy;
+        curl_easy_setopt(e, CURLOPT_URL, job.url.c_str());
+        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, remaining);
+        // As browsers do: a 303, and a 301/302 after a POST, fetch the new address with GET.
+        if (job.post && (status == 303 || status == 301 || status == 302)) {
+            job.post = false;
+            curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+        }
+        if (curl_multi_add_handle(_multi, e) != CURLM_OK) return "could not follow the redirect";
+        return std::string();
     }
 
     Deliver _deliver;

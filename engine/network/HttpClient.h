@@ -18,7 +18,9 @@ class HttpResponse;
 // handle, so several requests are in flight at once. Completions run on the
 // main thread through the Director's main-thread queue, at the start of a
 // later frame. Only http and https are accepted; https checks the peer
-// against the system certificates.
+// against the system certificates. A redirect is followed only to the same
+// scheme, host and port (so never from https to http), at most
+// kMaxRedirects times; the timeouts and the body cap hold across the chain.
 //
 // destroyInstance() (also run when the Director is torn down) aborts every
 // transfer in flight and drops completions that were already queued: no
@@ -29,6 +31,7 @@ public:
     static constexpr long kDefaultConnectTimeoutMs = 10000;
     static constexpr long kDefaultTotalTimeoutMs = 30000;
     static constexpr std::size_t kDefaultMaxResponseSize = 8u * 1024u * 1024u;
+    static constexpr int kMaxRedirects = 5;
 
     // Main thread only.
     static HttpClient* getInstance();

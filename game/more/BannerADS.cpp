@@ -20,9 +20,13 @@
 #include "engine/network/HttpRequest.h"
 #include "engine/network/HttpResponse.h"
 #include "engine/render/Image.h"
+#include "engine/render/ImageResize.h"
 #include "engine/render/Label.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/TextureCache.h"
+#include "engine/ui/ScrollView.h"
+#include "game/more/PromoJson.h"
+#include "game/more/PromoPictures.h"
 #include "game/more/PromoServers.h"
 #include "game/platform/JNItools.h"
 #include "rapidjson/document.h"
@@ -71,6 +75,7 @@ BannerADS::~BannerADS() {
 
 bool BannerADS::initBanner(const std::string& file, float width, float height) {
     if (!initWithFile(file, eng::Rect(0, 0, width, height))) return false;
+    _slotSize = getContentSize();
     eng::Sprite* spinner = eng::Sprite::create(kSpinnerPicture);
     if (spinner) {
         spinner->setPosition(eng::Vec2(getContentSize().width * 0.5f, getContentSize().height * 0.5f));
@@ -107,9 +112,24 @@ void BannerADS::show(const std::string& tag) {
                   _adsTag.c_str(), static_cast<long>(std::clock() / 1000));
     _url = url;
     std::string path = eng::UserDefault::getInstance()->getStringForKey(cacheKey("%s_path").c_str(), "");
+    _answered = false;
     if (!path.empty() && isFileExist(path)) {
-        _isShow = true;
-        eng::NotificationCenter::getInstance()->postNotification(kShowState, this);
+        if (PromoPictures::fitsLimits(path, PromoPictures::Kind::Banner)) {
+            _isShow = true;
+            eng::NotificationCenter::getInstance()->postNotification(kShowState, this);
+        } else {
+            // Cached by an older version at any size: reduced once, then shown,
+            // unless the server has answered meanwhile.
+            auto hold = std::make_shared<Retainer>(this);
+            PromoPictures::getInstance()->reduceInPlace(
+                path, PromoPictures::Kind::Banner, [this, hold](bool stored) {
+                    if (!stored || _answered) return;
+                    eng::TextureCache::getInstance()->removeTextureForKey(
+                        eng::UserDefault::getInstance()->getStringForKey(cacheKey("%s_path").c_str(), ""));
+                    _isShow = true;
+                    eng::NotificationCenter::getInstance()->postNotification(kShowState, this);
+                });
+        }
     }
     getAds_thread_start();
 }
@@ -133,8 +153,7 @@ void BannerADS::getAds_thread_start() {
 bool BannerADS::parseAdvert(const std::string& body, Advert& out) {
     out = Advert();
     rapidjson::Document document;
-    document.Parse(body.c_str(), body.size());
-    if (document.HasParseError() || !document.IsObject()) return false;
+    if (!PromoJson::parse(document, body) || !document.IsObject()) return false;
     auto code = document.FindMember("code");
     if (code == document.MemberEnd() || !code->value.IsString() ||
         std::string(code->value.GetString()) != "0")
@@ -179,15 +198,12 @@ bool BannerADS::decodePicture(const std::string& base64, std::vector<unsigned ch
         bytes.clear();
         return false;
     }
-    eng::Image* image = new eng::Image();
-    bool whole = image->initWithImageData(bytes.data(), bytes.size());
-    image->release();
-    if (!whole) bytes.clear();
-    return whole;
+    return true;
 }
 
 void BannerADS::httpcallback(eng::HttpClient* /*client*/, eng::HttpResponse* response) {
     if (!response) return;
+    _answered = true;
     if (!response->isSucceed()) {
         _isShow = false;
         eng::NotificationCenter::getInstance()->postNotification(kShowState, this);
@@ -206,14 +222,21 @@ void BannerADS::httpcallback(eng::HttpClient* /*client*/, eng::HttpResponse* res
     }
     const std::string path =
         eng::FileUtils::getInstance()->getWritablePath() + cacheFileName(advert.url, tag);
-    FILE* file = std::fopen(path.c_str(), "wb+");
-    bool written = file && std::fwrite(picture.data(), 1, picture.size(), file) == picture.size();
-    if (file) written = std::fclose(file) == 0 && written;
-    if (!written) {
-        eng::log("BannerADS: cannot write %s", path.c_str());
-        std::remove(path.c_str());
-        return;
-    }
+    advert.imageByte.clear();  // decoded already; the completion keeps only the texts
+    // Checked whole, reduced if it is too big and written off the main thread;
+    // the cache keys only change once the file is in place.
+    auto hold = std::make_shared<Retainer>(this);
+    PromoPictures::getInstance()->store(
+        std::move(picture), PromoPictures::Kind::Banner, path, [this, hold, tag, path, advert](bool stored) {
+            if (!stored) {
+                eng::log("BannerADS: the advertisement of %s carries no usable picture", tag.c_str());
+                return;
+            }
+            pictureStored(tag, path, advert);
+        });
+}
+
+void BannerADS::pictureStored(const std::string& tag, const std::string& path, const Advert& advert) {
     // A picture rewritten under the same name must not come back stale from the cache.
     eng::TextureCache::getInstance()->removeTextureForKey(path);
 
@@ -294,11 +317,38 @@ bool BannerADS::isFileExist(const std::string& path) {
     return true;
 }
 
+void BannerADS::setTexture(eng::Texture2D* texture) {
+    eng::Sprite::setTexture(texture);
+    if (!texture || _slotSize.width <= 0 || _slotSize.height <= 0) return;
+    // Whatever size the server sent, the picture is drawn inside the slot,
+    // as large as its aspect allows, centred.
+    const eng::Size picture = texture->getContentSize();
+    const float scale =
+        eng::ImageResize::fitScale(picture.width, picture.height, _slotSize.width, _slotSize.height);
+    const float w = picture.width * scale, h = picture.height * scale;
+    setContentSize(_slotSize);
+    const float x1 = (_slotSize.width - w) * 0.5f, y1 = (_slotSize.height - h) * 0.5f;
+    _quad.bl.vertices = eng::Vec2(x1, y1);
+    _quad.br.vertices = eng::Vec2(x1 + w, y1);
+    _quad.tl.vertices = eng::Vec2(x1, y1 + h);
+    _quad.tr.vertices = eng::Vec2(x1 + w, y1 + h);
+}
+
 eng::Rect BannerADS::getRect() const {
-    eng::Size size = _texture ? _texture->getContentSize() : getContentSize();
+    const eng::Size size = getContentSize();
     return eng::Rect(-size.width * 0.5f, -size.height * 0.5f, size.width, size.height);
 }
 
 bool BannerADS::containsTouchLocation(eng::Touch* touch) const {
-    return getRect().containsPoint(convertToNodeSpaceAR(touch->getLocation()));
+    const eng::Vec2 location = touch->getLocation();
+    if (!getRect().containsPoint(convertToNodeSpaceAR(location))) return false;
+    // A banner scrolled out of its strip is cut off on screen: taps there are not its own.
+    for (const eng::Node* node = getParent(); node; node = node->getParent()) {
+        auto* view = dynamic_cast<const eng::ScrollView*>(node);
+        if (!view || !view->isClippingToBounds()) continue;
+        if (!eng::Rect(eng::Vec2::ZERO, view->getViewSize())
+                 .containsPoint(view->convertToNodeSpace(location)))
+            return false;
+    }
+    return true;
 }

@@ -38,6 +38,8 @@ public:
     void setCanTouch();
     void setenable(float dt);
     static bool isFileExist(const std::string& path);
+    // The banner's slot (the size it was created with), centred on its
+    // anchor point: what a tap must hit, whatever the picture's size.
     eng::Rect getRect() const;
     bool containsTouchLocation(eng::Touch* touch) const;
 
@@ -55,6 +57,11 @@ public:
     void setIsEnable(bool enable) { _isEnable = enable; }
     eng::EventListenerTouchOneByOne* getTouchListener() const { return _touchListener; }
 
+    // Shows the picture fitted into the slot (aspect kept, centred); the
+    // banner keeps the slot's size.
+    void setTexture(eng::Texture2D* texture) override;
+    using eng::Sprite::setTexture;
+
     void onEnter() override;
     void onExit() override;
 
@@ -70,13 +77,15 @@ public:
     // control characters, a .png/.jpg/.jpeg ending, at most 128 bytes);
     // otherwise "ads_<tag>.png" (the tag reduced to letters, digits, "-", "_").
     static std::string cacheFileName(const std::string& imageUrl, const std::string& tag);
-    // Decodes the Base64 payload; true only for a whole PNG or JPEG picture.
+    // Decodes the Base64 payload; true only for bytes that start as a PNG or
+    // JPEG picture (the whole picture is checked when it is stored).
     static bool decodePicture(const std::string& base64, std::vector<unsigned char>& bytes);
 
 protected:
     BannerADS() = default;
     bool initBanner(const std::string& file, float width, float height);
     std::string cacheKey(const char* format) const;
+    void pictureStored(const std::string& tag, const std::string& path, const Advert& advert);
 
     std::string _url;
     std::string _description;
@@ -86,4 +95,6 @@ protected:
     bool _isEnable = false;
     eng::EventListenerTouchOneByOne* _touchListener = nullptr;
     bool _observing = false;
+    eng::Size _slotSize;
+    bool _answered = false;  // the server answered since show()
 };

@@ -23,6 +23,7 @@
 #include "game/app/Resourses.h"
 #include "game/more/BannerADS.h"
 #include "game/more/HomeButtonTouch.h"
+#include "game/more/PromoJson.h"
 #include "game/more/QRVAppInfo.h"
 #include "game/platform/JNItools.h"
 #include "game/platform/umeng/MobClickCpp.h"
@@ -179,8 +180,7 @@ void More::initSprites() {
 std::vector<QRVAppInfo*> More::parseAppinfos(const std::string& json) {
     std::vector<QRVAppInfo*> list;
     rapidjson::Document document;
-    document.Parse(json.c_str(), json.size());
-    if (document.HasParseError() || !document.IsObject()) return list;
+    if (!PromoJson::parse(document, json) || !document.IsObject()) return list;
     auto apps = document.FindMember("appinfos");
     if (apps == document.MemberEnd() || !apps->value.IsArray()) return list;
     for (const auto& entry : apps->value.GetArray()) {

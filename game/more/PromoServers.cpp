@@ -19,12 +19,27 @@ std::string hostFrom(const char* variable, const char* builtIn) {
     if (value && *value) {
         std::string host = PromoServers::normaliseHost(value);
         if (!host.empty()) return host;
-        eng::log("promotion: %s is not an http(s) address, using the built-in host", variable);
+        eng::log("promotion: %s is not an https address (or http on this machine), using the built-in host",
+                 variable);
     }
     return PromoServers::normaliseHost(builtIn);
 }
 
 }  // namespace
+
+bool PromoServers::isLoopbackHost(const std::string& authority) {
+    std::string host = authority.substr(0, authority.find_first_of("/?#"));
+    if (host.find('@') != std::string::npos) return false;
+    if (!host.empty() && host[0] == '[') {
+        host = host.substr(0, host.find(']') == std::string::npos ? host.size() : host.find(']') + 1);
+    } else {
+        host = host.substr(0, host.find(':'));
+    }
+    for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (host == "localhost" || host == "[::1]") return true;
+    if (host.rfind("127.", 0) != 0) return false;
+    return host.find_first_not_of("0123456789.") == std::string::npos;
+}
 
 std::string PromoServers::normaliseHost(const std::string& value) {
     std::size_t begin = value.find_first_not_of(" \t\r\n");
@@ -36,7 +51,7 @@ std::string PromoServers::normaliseHost(const std::string& value) {
     }
     std::size_t scheme = host.find("://");
     if (scheme == std::string::npos) {
-        host = "http://" + host;
+        host = (isLoopbackHost(host) ? "http://" : "https://") + host;
     } else {
         std::string name = host.substr(0, scheme);
         for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -46,6 +61,8 @@ std::string PromoServers::normaliseHost(const std::string& value) {
     const std::size_t authority = host.find("://") + 3;
     while (host.size() > authority && host.back() == '/') host.pop_back();
     if (host.size() <= authority || host[authority] == '/') return std::string();
+    // Plain http only reaches this machine (the stand-in server); anything else is https.
+    if (host.compare(0, 7, "http://") == 0 && !isLoopbackHost(host.substr(authority))) return std::string();
     return host;
 }
 

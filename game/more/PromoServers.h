@@ -6,7 +6,8 @@
 // Where the promotion pages fetch from. The hosts are build settings
 // (TUPPO_ADS_HOST, TUPPO_GOODS_HOST), overridden by the environment variables
 // of the same names; only the paths and queries below belong to the game.
-// http and https both work.
+// Hosts are https; plain http is accepted only for this machine (the
+// stand-in server of tests and desktop runs).
 class PromoServers {
 public:
     // "scheme://host[:port]" without a trailing "/".
@@ -27,6 +28,9 @@ public:
     static constexpr std::size_t kMaxAdvertBytes = 4u * 1024u * 1024u;
 
     // An outside value made into a usable host: blanks trimmed, a missing
-    // scheme becomes http://, trailing "/" dropped; "" when unusable.
+    // scheme becomes https:// (http:// for this machine), trailing "/"
+    // dropped; "" when unusable, including http to another machine.
     static std::string normaliseHost(const std::string& value);
+    // True for "localhost", "127.x.x.x" and "[::1]", with or without a port.
+    static bool isLoopbackHost(const std::string& authority);
 };

@@ -1,8 +1,10 @@
 #include "game/more/VNHttpSingleton.h"
 
 #include <sys/stat.h>
+#include <utime.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 
@@ -13,6 +15,8 @@
 #include "engine/network/HttpResponse.h"
 #include "engine/network/Md5.h"
 #include "engine/render/Image.h"
+#include "game/more/PromoJson.h"
+#include "game/more/PromoPictures.h"
 #include "game/more/PromoServers.h"
 #include "game/platform/JNItools.h"
 #include "rapidjson/document.h"
@@ -65,13 +69,44 @@ bool VNHttpSingleton::init() {
         ::mkdir(_cacheDirectory.c_str(), 0775);
     }
     getTheFilesList();
-    if (isNetworkOK()) {
+    trimTheCache("");
+    _online = isNetworkOK();
+    reduceOversizedCachedIcons();
+    if (_online) {
         eng::log("netwwork is ok!!!");
         downloadTheIcons();
     } else {
         _icons.insert(_icons.end(), _cachedFiles.begin(), _cachedFiles.end());
     }
     return true;
+}
+
+void VNHttpSingleton::reduceOversizedCachedIcons() {
+    // An older version cached icons at any size: each is reduced once, in the
+    // background, and only counts as cached again when that is done.
+    std::vector<std::string> oversized;
+    for (const std::string& name : _cachedFiles) {
+        if (!PromoPictures::fitsLimits(getImageIconFullPath(name), PromoPictures::Kind::Icon))
+            oversized.push_back(name);
+    }
+    for (const std::string& name : oversized) {
+        _cachedFiles.erase(std::remove(_cachedFiles.begin(), _cachedFiles.end(), name), _cachedFiles.end());
+        auto hold = std::make_shared<Retainer>(this);
+        const std::string path = getImageIconFullPath(name);
+        PromoPictures::getInstance()->reduceInPlace(
+            path, PromoPictures::Kind::Icon, [this, hold, name, path](bool stored) {
+                if (isDetached(this)) return;
+                if (!stored) {
+                    eng::log("imageCache: %s is not a usable picture, removed", name.c_str());
+                    std::remove(path.c_str());
+                } else if (!_online) {
+                    if (std::find(_icons.begin(), _icons.end(), name) == _icons.end()) _icons.push_back(name);
+                } else if (!_listHandled) {
+                    _cachedFiles.push_back(name);
+                }
+                // Otherwise the list came first and fetches the icon again if it still names it.
+            });
+    }
 }
 
 bool VNHttpSingleton::isFileExist(const std::string& name) const {
@@ -126,8 +161,7 @@ void VNHttpSingleton::downloadTheIcons() {
 bool VNHttpSingleton::parseGoodsList(const std::string& body, std::vector<std::string>& imagePaths) {
     imagePaths.clear();
     rapidjson::Document document;
-    document.Parse(body.c_str(), body.size());
-    if (document.HasParseError() || !document.IsObject()) return false;
+    if (!PromoJson::parse(document, body) || !document.IsObject()) return false;
     auto code = document.FindMember("code");
     if (code == document.MemberEnd() || !code->value.IsString() ||
         std::string(code->value.GetString()) != "0")
@@ -159,16 +193,29 @@ void VNHttpSingleton::httpRequestCompleted(eng::HttpClient* /*sender*/, eng::Htt
     std::vector<std::string> addresses;
     // A malformed list keeps busy set: no further list request in this process.
     if (!parseGoodsList(response->getResponseDataString(), addresses)) return;
+    _listHandled = true;
+    std::vector<std::string> seen;
     for (const std::string& address : addresses) {
         eng::log("imagePath:%s", address.c_str());
         std::string name = iconFileName(address);
         eng::log("md5:%s", name.c_str());
+        // Each address once, and no more of them than the cache keeps.
+        if (std::find(seen.begin(), seen.end(), name) != seen.end()) continue;
+        if (seen.size() >= kMaxCachedIcons) {
+            eng::log("imagePath skipped, the list names more than %zu icons:%s", kMaxCachedIcons,
+                     address.c_str());
+            continue;
+        }
+        seen.push_back(name);
+        if (std::find(_icons.begin(), _icons.end(), name) != _icons.end()) continue;  // shown already
         auto found = std::find(_cachedFiles.begin(), _cachedFiles.end(), name);
         if (found != _cachedFiles.end()) {
             eng::log("imagePath exist: %d %s ", static_cast<int>(found - _cachedFiles.begin()),
                      address.c_str());
             _icons.push_back(name);
             _cachedFiles.erase(found);
+            // Listed again: it is recent, the last to leave the cache.
+            ::utime(getImageIconFullPath(name).c_str(), nullptr);
         } else {
             eng::log("imagePath download:%s", address.c_str());
             _downloadQueue.push_back(address);
@@ -191,29 +238,70 @@ void VNHttpSingleton::downloadTheIconsImage() {
 
 void VNHttpSingleton::httpRequestImageCompleted(eng::HttpClient* /*sender*/, eng::HttpResponse* response) {
     if (!response) return;
-    if (response->isSucceed()) {
-        const std::vector<char>& body = response->getResponseBytes();
-        // Only pictures go into the cache: the board loads whatever is there.
-        eng::Image* check = new eng::Image();
-        bool picture = check->initWithImageData(reinterpret_cast<const uint8_t*>(body.data()), body.size());
-        check->release();
-        const std::string name = response->getHttpRequest()->getTag() + ".png";
-        const std::string path = _cacheDirectory + name;
-        if (picture) {
-            FILE* file = std::fopen(path.c_str(), "wb+");
-            bool written = file && std::fwrite(body.data(), 1, body.size(), file) == body.size();
-            if (file) written = std::fclose(file) == 0 && written;
-            if (written) {
-                _icons.push_back(name);
-            } else {
-                eng::log("error response: cannot write %s", path.c_str());
-                std::remove(path.c_str());
-            }
-        } else {
-            eng::log("error response: %s is not a picture", response->getHttpRequest()->getUrl().c_str());
-        }
-    } else {
+    if (!response->isSucceed()) {
         eng::log("error response: %s", response->getErrorBuffer());
+        downloadTheIconsImage();
+        return;
     }
-    downloadTheIconsImage();
+    const std::vector<char>& body = response->getResponseBytes();
+    const eng::Image::Format format =
+        eng::Image::detectFormat(reinterpret_cast<const uint8_t*>(body.data()), body.size());
+    if (format != eng::Image::Format::PNG && format != eng::Image::Format::JPEG) {
+        eng::log("error response: %s is not a picture", response->getHttpRequest()->getUrl().c_str());
+        downloadTheIconsImage();
+        return;
+    }
+    // Only whole pictures go into the cache, reduced to the icon limit, off
+    // the main thread; the next download starts once this one is stored.
+    const std::string name = response->getHttpRequest()->getTag() + ".png";
+    const std::string url = response->getHttpRequest()->getUrl();
+    auto hold = std::make_shared<Retainer>(this);
+    PromoPictures::getInstance()->store(
+        std::vector<unsigned char>(body.begin(), body.end()), PromoPictures::Kind::Icon,
+        getImageIconFullPath(name), [this, hold, name, url](bool stored) {
+            if (isDetached(this)) return;
+            if (stored) {
+                if (std::find(_icons.begin(), _icons.end(), name) == _icons.end()) _icons.push_back(name);
+                trimTheCache(name);
+            } else {
+                eng::log("error response: %s is not a usable picture", url.c_str());
+            }
+            downloadTheIconsImage();
+        });
+}
+
+void VNHttpSingleton::trimTheCache(const std::string& keep) {
+    struct Entry {
+        std::string name;
+        std::uintmax_t bytes;
+        std::int64_t modified;
+    };
+    std::vector<Entry> entries;
+    std::uintmax_t total = 0;
+    for (std::string name : eng::FileUtils::getInstance()->listFiles(_cacheDirectory)) {
+        if (name.size() <= 10 || name.back() == '/') continue;
+        struct stat info;
+        if (::stat(getImageIconFullPath(name).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+        const std::int64_t modified =
+            static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+        entries.push_back({name, static_cast<std::uintmax_t>(info.st_size), modified});
+        total += static_cast<std::uintmax_t>(info.st_size);
+    }
+    // Oldest first out; the icon just stored stays.
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return a.modified != b.modified ? a.modified < b.modified : a.name < b.name;
+    });
+    std::size_t count = entries.size();
+    for (const Entry& entry : entries) {
+        if (count <= kMaxCachedIcons && total <= kMaxCacheBytes) break;
+        if (entry.name == keep) continue;
+        if (std::remove(getImageIconFullPath(entry.name).c_str()) != 0) continue;
+        eng::log("imageCache: %s removed to keep the cache within %zu icons and %zu bytes",
+                 entry.name.c_str(), kMaxCachedIcons, kMaxCacheBytes);
+        --count;
+        total -= entry.bytes;
+        _icons.erase(std::remove(_icons.begin(), _icons.end(), entry.name), _icons.end());
+        _cachedFiles.erase(std::remove(_cachedFiles.begin(), _cachedFiles.end(), entry.name),
+                           _cachedFiles.end());
+    }
 }

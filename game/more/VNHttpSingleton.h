@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -52,10 +53,18 @@ public:
     // The cache name of an icon: lowercase MD5 hex of the address + ".png".
     static std::string iconFileName(const std::string& address);
 
+    // Bounds of the icon cache; beyond them the oldest files go first. A list
+    // names at most kMaxCachedIcons distinct icons that are fetched.
+    static constexpr std::size_t kMaxCachedIcons = 32;
+    static constexpr std::size_t kMaxCacheBytes = 16u * 1024u * 1024u;
+
 private:
     VNHttpSingleton() = default;
     bool init();
     void send(const std::string& url, const std::string& tag, std::size_t maxBytes, bool list);
+    // Removes the oldest cache files until the bounds hold (never `keep`).
+    void trimTheCache(const std::string& keep);
+    void reduceOversizedCachedIcons();
 
     std::string _writablePath;
     std::string _cacheDirectory;
@@ -63,4 +72,6 @@ private:
     std::vector<std::string> _cachedFiles;
     std::vector<std::string> _downloadQueue;
     int _busy = 0;
+    bool _online = false;       // the network check at start-up
+    bool _listHandled = false;  // a server list was read in this process
 };

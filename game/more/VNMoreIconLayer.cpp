@@ -7,6 +7,7 @@
 #include "engine/core/EaseActions.h"
 #include "engine/core/InstantActions.h"
 #include "engine/core/IntervalActions.h"
+#include "engine/render/ImageResize.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/TextureCache.h"
@@ -49,6 +50,7 @@ bool VNMoreIconLayer::init() {
     eng::Sprite* selected = eng::Sprite::create(kDefaultIcon);
     if (!normal || !selected) return false;
     selected->setColor(kPressedTint);
+    _iconSlot = normal->getContentSize();
     _iconItem =
         eng::MenuItemSprite::create(normal, selected, this, menu_selector(VNMoreIconLayer::menuItemSelected));
     if (!_iconItem) return false;
@@ -108,11 +110,16 @@ void VNMoreIconLayer::setTheIconImage(const std::string& path) {
     if (auto* normal = dynamic_cast<eng::Sprite*>(_iconItem->getNormalImage())) normal->setTexture(texture);
     if (auto* selected = dynamic_cast<eng::Sprite*>(_iconItem->getSelectedImage()))
         selected->setTexture(texture);
-    // The item takes the size of its picture, both pictures stay centred on it.
+    // Whatever size the server sent, the icon is drawn in the default
+    // icon's slot, as large as its aspect allows, and the slot is what a tap hits.
     const eng::Size size = texture->getContentSize();
-    _iconItem->setContentSize(size);
+    const float scale =
+        eng::ImageResize::fitScale(size.width, size.height, _iconSlot.width, _iconSlot.height);
+    _iconItem->setContentSize(_iconSlot);
     for (eng::Node* image : {_iconItem->getNormalImage(), _iconItem->getSelectedImage()}) {
-        if (image) image->setPosition(eng::Vec2(size.width * 0.5f, size.height * 0.5f));
+        if (!image) continue;
+        image->setScale(scale);
+        image->setPosition(eng::Vec2(_iconSlot.width * 0.5f, _iconSlot.height * 0.5f));
     }
 }
 

@@ -42,4 +42,6 @@ protected:
     float _boardX = 150.0f;
     eng::Size _winSize;
     float _factor = 0.5f;
+    // The size of the default icon: every downloaded icon is fitted into it.
+    eng::Size _iconSlot;
 };

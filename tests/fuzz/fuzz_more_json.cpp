@@ -3,7 +3,9 @@
 // Properties: never crashes; the app description sent to the host always
 // has exactly its twelve structural quotes and no raw control characters;
 // icon names are 32 hex digits + ".png"; a banner's cache name is always a
-// plain picture file name; a decoded banner picture is PNG or JPEG.
+// plain picture file name; a decoded banner picture is PNG or JPEG, and what
+// is stored of it fits the limits it was stored with. Run with a large
+// -max_len (tools/test.sh): the answers are up to hundreds of kilobytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include "engine/render/Image.h"
 #include "game/more/BannerADS.h"
 #include "game/more/More.h"
+#include "game/more/PromoPictures.h"
 #include "game/more/QRVAppInfo.h"
 #include "game/more/VNHttpSingleton.h"
 
@@ -72,6 +75,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (BannerADS::decodePicture(advert.imageByte, picture)) {
             eng::Image::Format format = eng::Image::detectFormat(picture.data(), picture.size());
             if (format != eng::Image::Format::PNG && format != eng::Image::Format::JPEG) std::abort();
+            std::vector<unsigned char> stored;
+            std::string note;
+            if (PromoPictures::prepare(picture, 64, 32, stored, note)) {
+                eng::Image* check = new eng::Image();
+                if (!check->initWithImageData(stored.data(), stored.size()) || check->getWidth() > 64 ||
+                    check->getHeight() > 32)
+                    std::abort();
+                check->release();
+            }
         } else if (!picture.empty()) {
             std::abort();
         }

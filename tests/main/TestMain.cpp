@@ -3,6 +3,7 @@
 // that creates nodes without a running frame loop would otherwise leave them
 // to the end of the process, where the leak checker counts them.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include "engine/base/Ref.h"
 
@@ -16,6 +17,10 @@ class DrainPoolAfterEachTest : public testing::EmptyTestEventListener {
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
+#ifdef TUPPO_TEST_WEIXIN_SECRET
+    // The build carries no share secret; the tests share with a throw-away one.
+    setenv("TUPPO_WEIXIN_SECRET", TUPPO_TEST_WEIXIN_SECRET, 0);
+#endif
     testing::UnitTest::GetInstance()->listeners().Append(new DrainPoolAfterEachTest);
     return RUN_ALL_TESTS();
 }

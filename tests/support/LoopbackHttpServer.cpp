@@ -153,6 +153,10 @@ bool LoopbackHttpServer::listenOn(int fixedPort) {
     _port = port;
     // The socket already listens, so clients may connect before this thread runs.
     _thread = std::thread([&server] { server.listen_after_bind(); });
+    // A stop() before the accept loop runs would be missed by it and the join would
+    // wait for ever: return only once it serves.
+    for (int i = 0; i < 5000 && !server.is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 
 #include "engine/network/Base64.h"
 #include "engine/render/Image.h"
@@ -65,6 +66,19 @@ public:
             }
             x += advance;
         }
+    }
+    // The same picture, enlarged (nearest pixel) to w x h.
+    Canvas enlarged(int w, int h) const {
+        Canvas big(w, h, Rgba{0, 0, 0, 0});
+        for (int y = 0; y < h; ++y) {
+            const int sy = static_cast<int>(static_cast<int64_t>(y) * height / h);
+            for (int x = 0; x < w; ++x) {
+                const int sx = static_cast<int>(static_cast<int64_t>(x) * width / w);
+                const uint8_t* p = &pixels[(static_cast<std::size_t>(sy) * width + sx) * 4];
+                big.put(x, y, Rgba{p[0], p[1], p[2], p[3]});
+            }
+        }
+        return big;
     }
     std::vector<unsigned char> png() const {
         std::vector<unsigned char> out;
@@ -166,6 +180,7 @@ bool parseFailure(const std::string& text, Failure& out) {
         {"not-picture", Failure::NotAPicture},
         {"hostile-name", Failure::HostileName},
         {"slow", Failure::Slow},
+        {"deep", Failure::DeepJson},
     };
     auto found = names.find(text);
     if (found == names.end()) return false;
@@ -195,6 +210,8 @@ const char* failureName(Failure failure) {
             return "hostile-name";
         case Failure::Slow:
             return "slow";
+        case Failure::DeepJson:
+            return "deep";
     }
     return "none";
 }
@@ -244,6 +261,23 @@ void StandinServer::setIconCount(int count) {
     _iconCount = count < 0 ? 0 : count;
 }
 
+void StandinServer::setSameIcon(bool same) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    _sameIcon = same;
+}
+
+void StandinServer::setBannerSize(int width, int height) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    _bannerWidth = std::clamp(width, 1, 8192);
+    _bannerHeight = std::clamp(height, 1, 8192);
+}
+
+void StandinServer::setIconSize(int width, int height) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    _iconWidth = std::clamp(width, 1, 8192);
+    _iconHeight = std::clamp(height, 1, 8192);
+}
+
 std::vector<StandinServer::Hit> StandinServer::hits() const {
     std::lock_guard<std::mutex> lock(_mutex);
     return _hits;
@@ -263,7 +297,10 @@ void StandinServer::hold(Failure failure) {
     _wake.wait_for(lock, std::chrono::milliseconds(_slowMs), [this] { return _stopping; });
 }
 
-std::vector<unsigned char> StandinServer::bannerPicture(const std::string& tag) {
+namespace {
+
+Canvas bannerCanvas(const std::string& tag) {
+    constexpr int kBannerWidth = StandinServer::kBannerWidth, kBannerHeight = StandinServer::kBannerHeight;
     const Rgba base = colourFor(tag);
     Canvas canvas(kBannerWidth, kBannerHeight, base);
     const Rgba white{255, 255, 255, 255};
@@ -275,10 +312,11 @@ std::vector<unsigned char> StandinServer::bannerPicture(const std::string& tag) 
     canvas.disc(70, 112, 44, white);
     canvas.text("AD", 70, 112, 6, base);
     canvas.text(digitsOf(tag), 270, 112, 18, dark);
-    return canvas.png();
+    return canvas;
 }
 
-std::vector<unsigned char> StandinServer::iconPicture(int number) {
+Canvas iconCanvas(int number) {
+    constexpr int kIconSize = StandinServer::kIconSize;
     const std::string digits = std::to_string(number);
     const Rgba base = colourFor("icon" + digits);
     Canvas canvas(kIconSize, kIconSize, Rgba{0, 0, 0, 0});
@@ -288,7 +326,45 @@ std::vector<unsigned char> StandinServer::iconPicture(int number) {
         for (int cy : {16, kIconSize - 17}) canvas.disc(cx, cy, 16, base);
     canvas.disc(kIconSize / 2, kIconSize / 2, 50, Rgba{255, 255, 255, 255});
     canvas.text(digits, kIconSize / 2, kIconSize / 2, digits.size() > 1 ? 8 : 11, base);
-    return canvas.png();
+    return canvas;
+}
+
+// Big pictures take a while to make: each one is made once per process.
+std::vector<unsigned char> enlargedOnce(const std::string& key, int width, int height,
+                                        const std::function<Canvas()>& make) {
+    static std::mutex mutex;
+    static std::map<std::string, std::vector<unsigned char>> made;
+    const std::string id = key + "@" + std::to_string(width) + "x" + std::to_string(height);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto found = made.find(id);
+        if (found != made.end()) return found->second;
+    }
+    std::vector<unsigned char> png = make().enlarged(width, height).png();
+    std::lock_guard<std::mutex> lock(mutex);
+    made[id] = png;
+    return png;
+}
+
+}  // namespace
+
+std::vector<unsigned char> StandinServer::bannerPicture(const std::string& tag, int width, int height) {
+    if (width == kBannerWidth && height == kBannerHeight) return bannerPicture(tag);
+    return enlargedOnce("banner:" + tag, width, height, [&tag] { return bannerCanvas(tag); });
+}
+
+std::vector<unsigned char> StandinServer::iconPicture(int number, int width, int height) {
+    if (width == kIconSize && height == kIconSize) return iconPicture(number);
+    return enlargedOnce("icon:" + std::to_string(number), width, height,
+                        [number] { return iconCanvas(number); });
+}
+
+std::vector<unsigned char> StandinServer::bannerPicture(const std::string& tag) {
+    return bannerCanvas(tag).png();
+}
+
+std::vector<unsigned char> StandinServer::iconPicture(int number) {
+    return iconCanvas(number).png();
 }
 
 bool StandinServer::start(int port) {
@@ -308,12 +384,21 @@ bool StandinServer::start(int port) {
         record(request);
         const std::string tag = request.get_param_value("advs_pos");
         Failure failure;
+        int width, height;
         {
             std::lock_guard<std::mutex> lock(_mutex);
             auto found = _tagFailures.find(tag);
             failure = found != _tagFailures.end() ? found->second : _adsFailure;
+            width = _bannerWidth;
+            height = _bannerHeight;
         }
         hold(failure);
+        if (failure == Failure::DeepJson) {
+            // Never closed: a recursive parser goes all the way down before it finds out.
+            response.set_content("{\"code\":\"0\",\"obj\":{\"description\":" + std::string(1000000, '['),
+                                 "application/json");
+            return;
+        }
         if (!plainTag(tag)) {
             response.set_content("{\"code\":\"2\",\"msg\":\"unknown advs_pos\"}", "application/json");
             return;
@@ -322,8 +407,8 @@ bool StandinServer::start(int port) {
         std::string picture;
         std::string url = base + "/ads/" + tag + ".png";
         std::string objText;
-        if (answerBroken(failure, response, "{\"code\":\"0\",\"obj\":{\"url\":",
-                         "{\"code\":\"0\",\"obj\":\"advert\"}"))
+        if (answerBroken(failure, response,
+                         "{\"code\":\"0\",\"obj\":{\"url\":", "{\"code\":\"0\",\"obj\":\"advert\"}"))
             return;
         switch (failure) {
             case Failure::BadBase64:
@@ -333,7 +418,7 @@ bool StandinServer::start(int port) {
                 picture = eng::Base64::encode(std::string("just some text, not a picture"));
                 break;
             default:
-                picture = eng::Base64::encode(bannerPicture(tag));
+                picture = eng::Base64::encode(bannerPicture(tag, width, height));
                 break;
         }
         if (failure == Failure::HostileName) url = base + "/ads/../../settings.xml";
@@ -351,7 +436,7 @@ bool StandinServer::start(int port) {
     server.Get(R"(/ads/([A-Za-z0-9_-]+)\.png)",
                [record](const httplib::Request& request, httplib::Response& response) {
                    record(request);
-                   std::vector<unsigned char> png = bannerPicture(request.matches[1]);
+                   std::vector<unsigned char> png = bannerPicture(request.matches[1]);  // the page's own size
                    response.set_content(std::string(png.begin(), png.end()), "image/png");
                });
     server.Get(R"(/ads/([A-Za-z0-9_-]+)\.html)", [record](const httplib::Request& request,
@@ -369,12 +454,20 @@ bool StandinServer::start(int port) {
             record(request);
             Failure failure;
             int count;
+            bool same;
             {
                 std::lock_guard<std::mutex> lock(_mutex);
                 failure = _goodsFailure;
                 count = _iconCount;
+                same = _sameIcon;
             }
             hold(failure);
+            if (failure == Failure::DeepJson) {
+                // 250,000 levels, under the list's size cap, never closed.
+                response.set_content("{\"code\":\"0\",\"obj\":{\"7:新品上线\":" + std::string(250000, '['),
+                                     "application/json");
+                return;
+            }
             if (answerBroken(failure, response, "{\"code\":\"0\",\"obj\":{\"7:新品上线\":[",
                              "{\"code\":\"0\",\"obj\":[]}"))
                 return;
@@ -383,7 +476,7 @@ bool StandinServer::start(int port) {
             for (int i = 1; i <= count; ++i) {
                 if (i > 1) list += ",";
                 list += "{\"name\":\"app " + std::to_string(i) + "\",\"image_path\":\"" + baseUrl() +
-                        "/goods/icon/" + std::to_string(i) + ".png\"}";
+                        "/goods/icon/" + std::to_string(same ? 1 : i) + ".png\"}";
             }
             const char* code = failure == Failure::CodeNotZero || !rightPlatform ? "1" : "0";
             response.set_content(
@@ -395,9 +488,12 @@ bool StandinServer::start(int port) {
                [this, record](const httplib::Request& request, httplib::Response& response) {
                    record(request);
                    Failure failure;
+                   int width, height;
                    {
                        std::lock_guard<std::mutex> lock(_mutex);
                        failure = _iconFailure;
+                       width = _iconWidth;
+                       height = _iconHeight;
                    }
                    hold(failure);
                    if (failure == Failure::ServerError) {
@@ -409,7 +505,7 @@ bool StandinServer::start(int port) {
                        response.set_content("not a picture", "image/png");
                        return;
                    }
-                   std::vector<unsigned char> png = iconPicture(std::stoi(request.matches[1]));
+                   std::vector<unsigned char> png = iconPicture(std::stoi(request.matches[1]), width, height);
                    response.set_content(std::string(png.begin(), png.end()), "image/png");
                });
 

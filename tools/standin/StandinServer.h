@@ -23,10 +23,11 @@ enum class Failure {
     NotAPicture,    // advertisements: Base64 of text; icons: a text body
     HostileName,    // advertisements: "url" ends in a name that would leave the picture folder
     Slow,           // the good reply, held back by the slow delay
+    DeepJson,       // arrays nested 250,000 deep (goods list) or 1,000,000 deep (advertisement)
 };
 
 // "none", "500", "malformed", "code", "obj", "empty", "bad-base64",
-// "not-picture", "hostile-name", "slow".
+// "not-picture", "hostile-name", "slow", "deep".
 bool parseFailure(const std::string& text, Failure& out);
 const char* failureName(Failure failure);
 
@@ -67,14 +68,22 @@ public:
     void setSlowMs(int ms);
     // Icons in the goods list (default 5).
     void setIconCount(int count);
+    // Every entry of the goods list names icon 1.
+    void setSameIcon(bool same);
+    // The size of the pictures served (default kBannerWidth x kBannerHeight
+    // and kIconSize x kIconSize): the same design, enlarged.
+    void setBannerSize(int width, int height);
+    void setIconSize(int width, int height);
 
     std::vector<Hit> hits() const;
     // Requests whose path is `path`.
     std::size_t countOf(const std::string& path) const;
 
-    // The generated pictures (PNG).
+    // The generated pictures (PNG), at their own size or enlarged to width x height.
     static std::vector<unsigned char> bannerPicture(const std::string& tag);
     static std::vector<unsigned char> iconPicture(int number);
+    static std::vector<unsigned char> bannerPicture(const std::string& tag, int width, int height);
+    static std::vector<unsigned char> iconPicture(int number, int width, int height);
     static constexpr int kBannerWidth = 448;
     static constexpr int kBannerHeight = 224;
     static constexpr int kIconSize = 160;
@@ -96,6 +105,9 @@ private:
     Failure _iconFailure = Failure::None;
     int _slowMs = 3000;
     int _iconCount = 5;
+    bool _sameIcon = false;
+    int _bannerWidth = kBannerWidth, _bannerHeight = kBannerHeight;
+    int _iconWidth = kIconSize, _iconHeight = kIconSize;
     std::vector<Hit> _hits;
 };
 

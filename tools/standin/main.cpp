@@ -27,7 +27,10 @@ void usage(const char* program) {
         "  --icons MODE        icon picture answers (none, 500, not-picture, slow)\n"
         "  --slow-ms N         delay of the slow answers (default 3000)\n"
         "  --icon-count N      icons in the goods list (default 5)\n"
-        "MODE: none 500 malformed code obj empty bad-base64 not-picture hostile-name slow\n"
+        "  --same-icon         every entry of the goods list names icon 1\n"
+        "  --banner-size WxH   size of the banner pictures (default 448x224)\n"
+        "  --icon-size WxH     size of the icon pictures (default 160x160)\n"
+        "MODE: none 500 malformed code obj empty bad-base64 not-picture hostile-name slow deep\n"
         "Point the game at it with TUPPO_ADS_HOST and TUPPO_GOODS_HOST=http://127.0.0.1:PORT\n"
         "(the default build settings already use port 18080).\n",
         program);
@@ -72,6 +75,20 @@ int main(int argc, char** argv) {
             server.setSlowMs(std::atoi(value));
         } else if (arg == "--icon-count" && value) {
             server.setIconCount(std::atoi(value));
+        } else if (arg == "--same-icon") {
+            server.setSameIcon(true);
+            continue;
+        } else if ((arg == "--banner-size" || arg == "--icon-size") && value) {
+            int w = 0, h = 0;
+            if (std::sscanf(value, "%dx%d", &w, &h) != 2 || w < 1 || h < 1) {
+                std::fprintf(stderr, "%s wants WIDTHxHEIGHT\n", arg.c_str());
+                return 2;
+            }
+            if (arg == "--banner-size") {
+                server.setBannerSize(w, h);
+            } else {
+                server.setIconSize(w, h);
+            }
         } else {
             std::fprintf(stderr, "unknown option: %s\n", arg.c_str());
             usage(argv[0]);

@@ -59,7 +59,13 @@ std::string ShareSDK::sharedFolder() {
 void ShareSDK::directShare(int platform, const std::string& text, const std::string& imagePath,
                            ShareEventHandler callback) {
     if (!isConfigured()) {
-        report(callback, platform, kShareRejected, "share: the SDK is not configured");
+        // An empty key, id or secret means sharing is off in this build.
+        static bool logged = false;
+        if (!logged) {
+            eng::log("share: sharing to WeChat is off (no application key, id or secret configured)");
+            logged = true;
+        }
+        report(callback, platform, kShareRejected, "share: sharing to this platform is off");
         return;
     }
     if (std::find(_platforms.begin(), _platforms.end(), platform) == _platforms.end()) {

@@ -26,7 +26,9 @@ using ShareEventHandler = void (*)(int platform, int stCode, std::string& errorM
 // This implementation is the desktop's: a share copies the picture into the
 // "Shared" folder of the writable directory, next to a text file with the
 // message and the link, and reports 100 at once, then 200 (or an error
-// status) on the next frame. The key, id and secret are kept, never logged.
+// status) on the next frame. The key, id and secret are kept, never logged;
+// with any of them empty the WeChat platforms are off and every share is
+// rejected (kShareRejected).
 class ShareSDK {
 public:
     // The process-wide SDK, set up with the application key.

@@ -1,10 +1,21 @@
 #include "game/platform/share/ShareSettings.h"
 
+#include <cstdlib>
+
 #include "game/app/GameApp.h"
 
 #if !defined(TUPPO_SHARE_SITE) || !defined(TUPPO_WEIXIN_APPID) || !defined(TUPPO_WEIXIN_SECRET)
 #error "the share settings must be defined by the build (game/platform/share/ShareSettings.cmake)"
 #endif
+
+namespace {
+
+bool isSecret(const std::string& value) {
+    if (value.size() != 32) return false;
+    return value.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+}  // namespace
 
 std::string ShareSettings::appKey() {
     return GameApp::analyticsAppKey();
@@ -19,5 +30,15 @@ std::string ShareSettings::weixinAppId() {
 }
 
 std::string ShareSettings::weixinAppSecret() {
+    const char* fromEnvironment = std::getenv("TUPPO_WEIXIN_SECRET");
+    if (fromEnvironment && isSecret(fromEnvironment)) return fromEnvironment;
+    return builtInWeixinAppSecret();
+}
+
+std::string ShareSettings::builtInWeixinAppSecret() {
     return TUPPO_WEIXIN_SECRET;
+}
+
+bool ShareSettings::isWeixinOn() {
+    return !weixinAppId().empty() && !weixinAppSecret().empty();
 }

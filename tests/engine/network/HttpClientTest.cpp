@@ -257,6 +257,86 @@ TEST_F(HttpClientTest, RequestsInFlightTogetherCompleteInTheirOwnOrder) {
     }
 }
 
+TEST_F(HttpClientTest, RedirectsAreFollowedOnlyWithinTheSameOriginAndAtMostFiveTimes) {
+    tuppo::test::LoopbackHttpServer other;
+    ASSERT_TRUE(other.start());
+    other.reply("GET", "/elsewhere", 200, "from another server");
+    server.reply("GET", "/final", 200, "arrived");
+    server.on("*", "/hop", [this](const LoopbackRequest& in, LoopbackResponse& out) {
+        // /hop?n=N: N more redirects, then /final.
+        const int n = std::stoi(in.param("n"));
+        out.status = 302;
+        out.headers.emplace_back("Location",
+                                 n > 1 ? "/hop?n=" + std::to_string(n - 1) : server.url("/final"));
+    });
+    server.on("*", "/see-other", [](const LoopbackRequest&, LoopbackResponse& out) {
+        out.status = 303;
+        out.headers.emplace_back("Location", "/method");
+    });
+    server.on("*", "/method", [](const LoopbackRequest& in, LoopbackResponse& out) { out.body = in.method; });
+    auto redirectTo = [this](const std::string& path, const std::string& target) {
+        server.on("GET", path, [target](const LoopbackRequest&, LoopbackResponse& out) {
+            out.status = 301;
+            out.headers.emplace_back("Location", target);
+        });
+    };
+    redirectTo("/to-other-port", other.url("/elsewhere"));
+    redirectTo("/to-localhost", "http://localhost:" + std::to_string(server.port()) + "/final");
+    redirectTo("/to-ftp", "ftp://127.0.0.1:" + std::to_string(server.port()) + "/final");
+
+    struct Case {
+        const char* tag;
+        std::string path;
+        HttpRequest::Type type;
+        bool succeed;
+        const char* bodyOrError;
+    } cases[] = {
+        {"one hop", "/hop?n=1", HttpRequest::Type::GET, true, "arrived"},
+        {"five hops", "/hop?n=5", HttpRequest::Type::GET, true, "arrived"},
+        {"six hops", "/hop?n=6", HttpRequest::Type::GET, false, "too many redirects"},
+        {"another port", "/to-other-port", HttpRequest::Type::GET, false, "another origin"},
+        {"another host name", "/to-localhost", HttpRequest::Type::GET, false, "another origin"},
+        {"another scheme", "/to-ftp", HttpRequest::Type::GET, false, "another origin"},
+        {"303 after a post", "/see-other", HttpRequest::Type::POST, true, "GET"},
+    };
+    for (const Case& c : cases)
+        HttpClient::getInstance()->send(makeRequest(server.url(c.path), c.tag, c.type));
+    ASSERT_TRUE(waitForOutcomes(std::size(cases)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        auto it =
+            std::find_if(outcomes.begin(), outcomes.end(), [&](const Outcome& o) { return o.tag == c.tag; });
+        ASSERT_NE(it, outcomes.end());
+        EXPECT_EQ(it->succeed, c.succeed);
+        if (c.succeed) {
+            EXPECT_EQ(it->body, c.bodyOrError);
+        } else {
+            EXPECT_NE(it->error.find(c.bodyOrError), std::string::npos) << it->error;
+            EXPECT_TRUE(it->body.empty());
+        }
+    }
+    EXPECT_EQ(other.requestCount(), 0u);
+    other.stop();
+}
+
+TEST_F(HttpClientTest, TheTotalTimeoutHoldsAcrossRedirects) {
+    server.on("GET", "/slow-hop", [this](const LoopbackRequest& in, LoopbackResponse& out) {
+        const int n = std::stoi(in.param("n"));
+        out.status = 302;
+        out.delayMs = 150;
+        out.headers.emplace_back("Location", "/slow-hop?n=" + std::to_string(n + 1));
+        (void)this;
+    });
+    HttpRequest* request = makeRequest(server.url("/slow-hop?n=0"), "slow hops");
+    request->setTotalTimeoutMs(400);
+    HttpClient::getInstance()->send(request);
+    ASSERT_TRUE(waitForOutcomes(1, 5.0));
+    EXPECT_FALSE(outcomes[0].succeed);
+    EXPECT_NE(outcomes[0].error.find("timeout"), std::string::npos) << outcomes[0].error;
+    // Each hop alone was well inside the timeout: only the whole chain ran out.
+    EXPECT_LE(server.requestCount(), 4u);
+}
+
 TEST(HttpsClientTest, PeerIsVerifiedAgainstTheTrustStore) {
     std::string dir = ::testing::TempDir() + "netui-tls-" + std::to_string(::getpid());
     std::filesystem::create_directories(dir);
@@ -302,6 +382,68 @@ TEST(HttpsClientTest, PeerIsVerifiedAgainstTheTrustStore) {
     HttpClient::destroyInstance();
     Director::destroyInstance();
     server.stop();
+    std::filesystem::remove_all(dir);
+}
+
+TEST(HttpsClientTest, HttpsNeverRedirectsToHttp) {
+    std::string dir = ::testing::TempDir() + "net-downgrade-" + std::to_string(::getpid());
+    std::filesystem::create_directories(dir);
+    std::string cert = dir + "/cert.pem", key = dir + "/key.pem";
+    ASSERT_TRUE(tuppo::test::LoopbackHttpServer::writeSelfSignedCertificate(cert, key));
+    tuppo::test::LoopbackHttpServer plain;
+    ASSERT_TRUE(plain.start());
+    plain.reply("GET", "/clear", 200, "in the clear");
+    tuppo::test::LoopbackHttpServer tls;
+    ASSERT_TRUE(tls.startTls(cert, key));
+    const std::string downgrade = "http://127.0.0.1:" + std::to_string(tls.port()) + "/clear";
+    tls.on("GET", "/down", [&plain](const LoopbackRequest&, LoopbackResponse& out) {
+        out.status = 302;
+        out.headers.emplace_back("Location", plain.url("/clear"));
+    });
+    tls.on("GET", "/same-port-down", [downgrade](const LoopbackRequest&, LoopbackResponse& out) {
+        out.status = 307;
+        out.headers.emplace_back("Location", downgrade);
+    });
+    tls.reply("GET", "/secure", 200, "still secure");
+    tls.on("GET", "/up", [&tls](const LoopbackRequest&, LoopbackResponse& out) {
+        out.status = 302;
+        out.headers.emplace_back("Location", tls.url("/secure"));
+    });
+    HttpClient::getInstance()->setCaFile(cert);
+
+    std::vector<std::pair<bool, std::string>> results;
+    for (const char* path : {"/down", "/same-port-down", "/up"}) {
+        HttpRequest* request = HttpRequest::create();
+        request->setUrl(tls.url(path));
+        request->setResponseCallback([&results](HttpClient*, HttpResponse* response) {
+            results.emplace_back(response->isSucceed(), response->isSucceed()
+                                                            ? response->getResponseDataString()
+                                                            : response->getError());
+        });
+        HttpClient::getInstance()->send(request);
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (results.size() < 3 && std::chrono::steady_clock::now() < deadline) {
+        Director::getInstance()->stepWithoutDrawing();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(results.size(), 3u);
+    int refused = 0;
+    for (const auto& result : results) {
+        if (!result.first) {
+            ++refused;
+            EXPECT_NE(result.second.find("another origin"), std::string::npos) << result.second;
+        } else {
+            EXPECT_EQ(result.second, "still secure");
+        }
+    }
+    EXPECT_EQ(refused, 2);
+    EXPECT_EQ(plain.requestCount(), 0u);
+
+    HttpClient::destroyInstance();
+    Director::destroyInstance();
+    tls.stop();
+    plain.stop();
     std::filesystem::remove_all(dir);
 }
 

@@ -10,6 +10,7 @@
 #include "engine/render/Texture2D.h"
 #include "game/more/BannerADS.h"
 #include "game/more/PromoFixture.h"
+#include "game/more/PromoPictures.h"
 #include "game/more/PromoServers.h"
 #include "support/LoopbackHttpServer.h"
 
@@ -205,7 +206,7 @@ TEST(BannerNames, CacheFileNameKeepsOnlyPlainPictureNames) {
     EXPECT_EQ(BannerADS::cacheFileName("http://h/" + std::string(129, 'a') + ".png", "t"), "ads_t.png");
 }
 
-TEST(BannerNames, PicturePayloadMustDecodeToAWholePngOrJpeg) {
+TEST(BannerNames, PicturePayloadMustBeBase64OfAPngOrJpeg) {
     std::vector<unsigned char> out;
     const std::vector<unsigned char> png = StandinServer::bannerPicture("android1");
     EXPECT_TRUE(BannerADS::decodePicture(eng::Base64::encode(png), out));
@@ -213,9 +214,13 @@ TEST(BannerNames, PicturePayloadMustDecodeToAWholePngOrJpeg) {
     EXPECT_FALSE(BannerADS::decodePicture("@@@", out));
     EXPECT_TRUE(out.empty());
     EXPECT_FALSE(BannerADS::decodePicture(eng::Base64::encode(std::string("GIF89a....")), out));
-    const std::vector<unsigned char> cut(png.begin(), png.begin() + png.size() / 2);
-    EXPECT_FALSE(BannerADS::decodePicture(eng::Base64::encode(cut), out));
     EXPECT_FALSE(BannerADS::decodePicture("", out));
+    // A picture cut short passes here and is refused whole when it is stored.
+    const std::vector<unsigned char> cut(png.begin(), png.begin() + png.size() / 2);
+    std::string note;
+    EXPECT_FALSE(PromoPictures::prepare(cut, 2048, 1024, out, note));
+    EXPECT_TRUE(PromoPictures::prepare(png, 2048, 1024, out, note));
+    EXPECT_EQ(out, png);
 }
 
 TEST_F(BannerTest, WorksOverHttpsWithATrustedCertificate) {
@@ -250,6 +255,13 @@ TEST(PromoServerHosts, OutsideValuesBecomeUsableHostsOrNothing) {
                           {" https://ads.example/ ", "https://ads.example"},
                           {"HTTPS://ads.example", "https://ads.example"},
                           {"127.0.0.1:9000", "http://127.0.0.1:9000"},
+                          {"localhost:9000", "http://localhost:9000"},
+                          {"ads.example", "https://ads.example"},
+                          // Plain http reaches this machine only.
+                          {"http://ads.example", ""},
+                          {"http://127.0.0.1.ads.example", ""},
+                          {"http://127.0.0.1@ads.example", ""},
+                          {"http://[::1]:8080", "http://[::1]:8080"},
                           {"ftp://ads.example", ""},
                           {"http://", ""},
                           {"http://a b", ""},

@@ -41,7 +41,8 @@ protected:
         std::size_t most = 0;
         pumpUntil([&] {
             most = std::max(most, eng::HttpClient::getInstance()->getPendingCount());
-            return eng::HttpClient::getInstance()->getPendingCount() == 0;
+            return eng::HttpClient::getInstance()->getPendingCount() == 0 &&
+                   PromoPictures::getInstance()->getPendingCount() == 0;
         });
         return most;
     }

@@ -19,6 +19,7 @@
 #include "engine/core/Scene.h"
 #include "engine/network/HttpClient.h"
 #include "game/GameTestEnv.h"
+#include "game/more/PromoPictures.h"
 #include "game/more/VNHttpSingleton.h"
 #include "tools/standin/StandinServer.h"
 
@@ -40,6 +41,7 @@ protected:
     void TearDown() override {
         VNHttpSingleton::destroyInstance();
         eng::HttpClient::destroyInstance();
+        PromoPictures::destroyInstance();
         unsetenv("TUPPO_ADS_HOST");
         unsetenv("TUPPO_GOODS_HOST");
         server.stop();
@@ -62,9 +64,14 @@ protected:
         return true;
     }
 
-    // Until every request sent so far has completed.
+    // Until every request sent so far has completed and its picture is stored.
     bool pumpUntilIdle(double seconds = 10.0) {
-        return pumpUntil([] { return eng::HttpClient::getInstance()->getPendingCount() == 0; }, seconds);
+        return pumpUntil(
+            [] {
+                return eng::HttpClient::getInstance()->getPendingCount() == 0 &&
+                       PromoPictures::getInstance()->getPendingCount() == 0;
+            },
+            seconds);
     }
 
     static std::string readFile(const std::string& path) {
