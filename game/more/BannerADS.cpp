@@ -25,6 +25,7 @@
 #include "engine/render/TextureCache.h"
 #include "game/more/PromoServers.h"
 #include "game/platform/JNItools.h"
+#include "game/app/ParentsGateLayer.h"
 #include "rapidjson/document.h"
 
 const char* const BannerADS::kFailureText = "加载失败";
@@ -270,7 +271,10 @@ void BannerADS::setCanTouch() {
             setColor(eng::Color3B::WHITE);
             if (!_isEnable) return;
             if (_isShow) {
-                JNItools::callJavaStaticStringMathod("sendMSG_OpenURL", _hrefUrl.c_str());
+                const std::string address = _hrefUrl;
+                ParentsGateLayer::ask("广告网页", [address] {
+                    JNItools::callJavaStaticStringMathod("sendMSG_OpenURL", address.c_str());
+                });
             } else {
                 getAds_thread_start();
             }

@@ -25,6 +25,7 @@
 #include "game/more/HomeButtonTouch.h"
 #include "game/more/QRVAppInfo.h"
 #include "game/platform/JNItools.h"
+#include "game/app/ParentsGateLayer.h"
 #include "game/platform/umeng/MobClickCpp.h"
 #include "rapidjson/document.h"
 
@@ -244,7 +245,9 @@ void More::downOne(int index) {
         eng::log("More: no app %d in the data file", index);
         return;
     }
-    JNItools::callJavaStaticStringMathod("sendMSG_DownApp", describeApp(*_appinfos[index]).c_str());
+    const std::string app = describeApp(*_appinfos[index]);
+    ParentsGateLayer::ask(_appinfos[index]->getName() + " 的下载页",
+                          [app] { JNItools::callJavaStaticStringMathod("sendMSG_DownApp", app.c_str()); });
 }
 
 void More::delayCallback() {

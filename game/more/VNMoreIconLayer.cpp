@@ -15,6 +15,7 @@
 #include "game/app/Resourses.h"
 #include "game/more/VNHttpSingleton.h"
 #include "game/platform/JNItools.h"
+#include "game/app/ParentsGateLayer.h"
 
 namespace {
 const char* const kBoardPicture = "moreapp/more_board.png";
@@ -68,7 +69,8 @@ bool VNMoreIconLayer::init() {
 
 void VNMoreIconLayer::menuItemSelected(eng::Ref* sender) {
     auto* node = dynamic_cast<eng::Node*>(sender);
-    if (node && node->getTag() == kIconItemTag) JNItools::callJavaToMore();
+    if (node && node->getTag() == kIconItemTag)
+        ParentsGateLayer::ask("更多应用", [] { JNItools::callJavaToMore(); });
 }
 
 void VNMoreIconLayer::changeTheIconImage() {

@@ -249,7 +249,7 @@ TEST_F(JvmBridgeTest, ClassesAreFoundThroughTheLoaderCachedAtLoad) {
 TEST_F(JvmBridgeTest, EveryHostMessageReachesTheActivityByNameAndSignature) {
     JniWarningCapture capture;
     ANDROIDPlayMovie::PlayVideo();
-    JNItools::callJavaPaseKeyBack();
+    EXPECT_TRUE(JNItools::callJavaCloseApp());
     JNItools::callJavaToMore();
     JNItools::callJavaStaticVoidMathod("sendMSG_showAD");
     JNItools::callJavaStaticVoidMathod("sendMSG_TakePhoto");
@@ -274,7 +274,7 @@ TEST_F(JvmBridgeTest, EveryHostMessageReachesTheActivityByNameAndSignature) {
     EXPECT_EQ(capture.finish().find("WARNING"), std::string::npos);
 
     EXPECT_THAT(takeCalls(),
-                ElementsAre("sendMSG_PlayVedio()V", "sendMSG_ColoseAPPDialog()V", "sendMSG_toMore()V",
+                ElementsAre("sendMSG_PlayVedio()V", "sendMSG_CloseApp()V", "sendMSG_toMore()V",
                             "sendMSG_showAD()V", "sendMSG_TakePhoto()V",
                             "sendMSG_DownApp(Ljava/lang/String;)V|{    \"name\":\"Tuppo\",    "
                             "\"url\":\"https://example.org/t\",    \"icon\":\"icon1.png\"}",
