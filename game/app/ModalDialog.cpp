@@ -107,7 +107,8 @@ void ModalDialog::close() {
     _closing = true;
     _ready = false;
     if (GameApp* game = GameApp::getInstance()) game->playClick();
-    setBlocking(false);
+    // The page beneath stays deaf until the dialog has left the stage: the
+    // Back key that closes it must not reach the page too.
     setOpacity(0);
     _content->stopAllActions();
     _content->runAction(EaseBackIn::create(ScaleTo::create(kGrowSeconds, 0)));
@@ -119,7 +120,6 @@ void ModalDialog::vanishThen(std::function<void()> then) {
     _closing = true;
     _ready = false;
     setVisible(false);
-    setBlocking(false);
     runAction(Sequence::create(CallFunc::create(std::move(then)), RemoveSelf::create()));
 }
 

@@ -32,7 +32,8 @@ public:
     bool showOnRunningScene(const std::string& refused);
     // The panel has grown to full size: taps land where its buttons are drawn.
     bool isReady() const { return _ready; }
-    // Shrinks away and removes itself; the layers beneath take input again.
+    // Shrinks away and removes itself; the layers beneath take input again
+    // once it has gone.
     void close();
     bool isClosing() const { return _closing; }
 
@@ -47,9 +48,8 @@ protected:
     bool initDialog(int tag);
     // The Back key: closes the dialog unless a subclass answers it otherwise.
     virtual void onBack() { close(); }
-    // Hides the dialog at once and gives the input back, then, on the next
-    // tick, runs `then` and removes the dialog (so nothing of it is drawn or
-    // photographed by what `then` does).
+    // Hides the dialog at once, then, on the next tick, runs `then` and removes
+    // the dialog (so nothing of it is drawn or photographed by what `then` does).
     void vanishThen(std::function<void()> then);
 
     // The panel everything is drawn on, centred on the screen; it grows in.

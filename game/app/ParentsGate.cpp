@@ -81,9 +81,10 @@ int ParentsGate::lockSecondsLeft() const {
 
 void ParentsGate::endLockIfOver() {
     if (_lockedUntil < 0 || isLocked()) return;
+    // The question was drawn when the lock began: it stays, so what is shown
+    // is what gets judged.
     _lockedUntil = -1.0;
     _wrong = 0;
-    newQuestion();
 }
 
 std::string ParentsGate::chineseNumber(int n) {

@@ -54,8 +54,8 @@ public:
     // 0..99 in Chinese characters: 7 七, 10 十, 16 十六, 40 四十, 85 八十五.
     static std::string chineseNumber(int n);
 
-    // Ends a lock whose minute is over: fresh tries, a fresh question. (Typing
-    // and answering do this by themselves.)
+    // Ends a lock whose minute is over: three fresh tries. (Typing and
+    // answering do this by themselves.)
     void endLockIfOver();
 
 private:

@@ -23,9 +23,9 @@
 #include "engine/render/Label.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/TextureCache.h"
+#include "game/app/ParentsGateLayer.h"
 #include "game/more/PromoServers.h"
 #include "game/platform/JNItools.h"
-#include "game/app/ParentsGateLayer.h"
 #include "rapidjson/document.h"
 
 const char* const BannerADS::kFailureText = "加载失败";

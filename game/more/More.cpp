@@ -20,12 +20,12 @@
 #include "engine/ui/MenuItemSprite.h"
 #include "engine/ui/ScrollView.h"
 #include "game/app/GameApp.h"
+#include "game/app/ParentsGateLayer.h"
 #include "game/app/Resourses.h"
 #include "game/more/BannerADS.h"
 #include "game/more/HomeButtonTouch.h"
 #include "game/more/QRVAppInfo.h"
 #include "game/platform/JNItools.h"
-#include "game/app/ParentsGateLayer.h"
 #include "game/platform/umeng/MobClickCpp.h"
 #include "rapidjson/document.h"
 

@@ -12,10 +12,10 @@
 #include "engine/render/TextureCache.h"
 #include "engine/ui/Menu.h"
 #include "engine/ui/MenuItemSprite.h"
+#include "game/app/ParentsGateLayer.h"
 #include "game/app/Resourses.h"
 #include "game/more/VNHttpSingleton.h"
 #include "game/platform/JNItools.h"
-#include "game/app/ParentsGateLayer.h"
 
 namespace {
 const char* const kBoardPicture = "moreapp/more_board.png";

@@ -2,9 +2,9 @@
 #include <string>
 
 #include "HomeFixture.h"
-#include "game/DialogTaps.h"
 #include "engine/base/NotificationCenter.h"
 #include "engine/render/Sprite.h"
+#include "game/DialogTaps.h"
 #include "game/flygame/FlyGameScene.h"
 
 namespace {

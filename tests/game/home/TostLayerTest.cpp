@@ -1,13 +1,13 @@
 #include <string>
 
 #include "HomeFixture.h"
-#include "game/DialogTaps.h"
 #include "engine/core/Action.h"
 #include "engine/render/Label.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/SpriteFrame.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/ui/MenuItem.h"
+#include "game/DialogTaps.h"
 #include "game/flygame/WinLayer.h"
 
 namespace {
