@@ -667,9 +667,9 @@ TEST_F(PagesAutoplay, ParentsMoreAppsVideoAndTheAppBoard) {
     tapNode(home()->getChildByTag(HomeLayer::kVideoTag));
     session->step(10);
     EXPECT_EQ(host.countOf("sendMSG_showAD"), 0u) << "the video page before the parents' gate";
+    EXPECT_EQ(effectsPlayed("public/audio/p_pressed.wav"), clicks) << "the video button clicks";
     ASSERT_TRUE(passGate("gate-video"));
     EXPECT_EQ(host.countOf("sendMSG_showAD"), 1u);
-    EXPECT_EQ(effectsPlayed("public/audio/p_pressed.wav"), clicks) << "the video button clicks";
     EXPECT_EQ(session->currentPage(), "HomeLayer");
 
     // The board hangs in with an icon from the goods server once its first cycle is over.

@@ -65,6 +65,8 @@ public:
     const std::string& dataDir() const { return _dataDir; }
     // "http://127.0.0.1:<port>", empty if the stand-in could not start.
     std::string promoServer() const;
+    // The stand-in itself (what it was asked), null if it could not start.
+    tuppo::standin::StandinServer* server() const { return _server.get(); }
 
     // The answer the grown-up taps on the next exit questions.
     void setExitAnswer(ExitAnswer answer) { _exitAnswer = answer; }
