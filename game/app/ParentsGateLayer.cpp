@@ -76,9 +76,9 @@ bool ParentsGateLayer::initWithPurpose(const std::string& what, std::function<vo
     messageLabel->setPosition(Vec2(0, -10));
     for (Label* label : {title, purposeLabel, questionLabel, entryLabel, messageLabel})
         box->addChild(label, 2);
-    Node* entryBox = makePanel(Size(440, 130), Color3B(255, 244, 214));
-    entryBox->setPosition(Vec2(0, 90));
-    box->addChild(entryBox, 1);
+    _entryBox = makePanel(Size(440, 130), Color3B(255, 244, 214));
+    _entryBox->setPosition(Vec2(0, 90));
+    box->addChild(_entryBox, 1);
 
     std::vector<MenuItem*> items;
     // Two rows: 1..5 and Erase, 6..9, 0 and OK.
@@ -174,6 +174,7 @@ void ParentsGateLayer::refresh() {
         shown += c;
     }
     entryLabel->setString(shown.empty() ? (locked ? "" : "？") : shown);
+    _entryBox->setVisible(!locked);
     for (MenuItemSprite* key : _keys) {
         if (!key) continue;
         // A locked gate shows no keys to tap.

@@ -59,6 +59,7 @@ private:
     std::string _purpose;
     std::function<void()> _passed;
     eng::MenuItemSprite* _keys[kKeyCount] = {};
+    eng::Node* _entryBox = nullptr;
     bool _wasLocked = false;
     int _shownSeconds = -1;
 };
