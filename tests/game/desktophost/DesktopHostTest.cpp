@@ -54,7 +54,7 @@ protected:
     // What the opener received, waiting a bounded time for the process to run.
     std::vector<std::string> opened(std::size_t expected) {
         std::vector<std::string> lines;
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < 500; ++i) {
             lines.clear();
             std::ifstream in(openerOutput);
             for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -120,7 +120,8 @@ TEST_F(DesktopHostTest, WindowRunsOpenWhatTheMessagesCarry) {
     const std::string tricky = "https://example.org/?a=1;touch${IFS}x&b=$(id)";
     JNItools::callJavaStaticStringMathod("sendMSG_OpenURL", tricky.c_str());
     JNItools::callJavaToMore();
-    EXPECT_THAT(opened(2), ElementsAre(tricky, "https://example.org/more"));
+    // Two opener processes run side by side: either may write first.
+    EXPECT_THAT(opened(2), ::testing::UnorderedElementsAre(tricky, "https://example.org/more"));
 }
 
 TEST_F(DesktopHostTest, OnlyWebAddressesCanBeOpened) {
