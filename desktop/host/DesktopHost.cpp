@@ -10,8 +10,12 @@
 #include "desktop/host/NetworkProbe.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
+#include "engine/core/EventDispatcher.h"
 #include "engine/platform/ScriptRunner.h"
+#include "game/app/ExitDialog.h"
 #include "game/app/GameApp.h"
+#include "game/app/ParentsGate.h"
+#include "game/app/ParentsGateLayer.h"
 #include "game/draw/ChooseDraw.h"
 #include "game/platform/NativeCallIns.h"
 #include "game/platform/umeng/MobClickCpp.h"
@@ -33,21 +37,18 @@ int watchDrops(void* /*userdata*/, SDL_Event* event) {
     return 0;
 }
 
-bool askExitWithMessageBox() {
-    const SDL_MessageBoxButtonData buttons[] = {
-        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "退出 Quit"},
-        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "继续玩 Keep playing"},
-    };
-    SDL_MessageBoxData data{};
-    data.flags = SDL_MESSAGEBOX_INFORMATION;
-    data.window = SDL_GL_GetCurrentWindow();
-    data.title = "Tuppo";
-    data.message = "要退出游戏吗？\nQuit the game?";
-    data.numbuttons = 2;
-    data.buttons = buttons;
-    int picked = 0;
-    if (SDL_ShowMessageBox(&data, &picked) != 0) return false;
-    return picked == 1;
+// A finger down and up on a node, at once (the game's menus act on the lift).
+void tapNode(eng::Node* node) {
+    if (!node) return;
+    const eng::Vec2 at = ModalDialog::screenCentre(node);
+    eng::EventDispatcher* dispatcher = eng::Director::getInstance()->getEventDispatcher();
+    constexpr int kFinger = 9;
+    dispatcher->dispatchTouchesBegan({{kFinger, at}});
+    dispatcher->dispatchTouchesEnded({{kFinger, at}});
+}
+
+bool isUp(ModalDialog* dialog) {
+    return dialog && dialog->isReady();
 }
 
 std::string fromEnvironment(const char* name, const char* fallback) {
@@ -57,8 +58,7 @@ std::string fromEnvironment(const char* name, const char* fallback) {
 
 }  // namespace
 
-DesktopHost::DesktopHost(Options options)
-    : _options(std::move(options)), _exitAsker(&askExitWithMessageBox) {}
+DesktopHost::DesktopHost(Options options) : _options(std::move(options)) {}
 
 DesktopHost::~DesktopHost() {
     if (_watchingDrops) {
@@ -79,8 +79,9 @@ bool DesktopHost::callVoid(const char* name) {
     const std::string message = name ? name : "";
     if (message == "sendMSG_PlayVedio") {
         playIntro();
-    } else if (message == "sendMSG_ColoseAPPDialog") {
-        askToQuit();
+    } else if (message == "sendMSG_CloseApp") {
+        // The game's exit question was answered yes.
+        NativeCallIns::closeApp();
     } else if (message == "sendMSG_toMore") {
         // "game:more" shows the game's own more-apps page (desktop runs against the stand-in server).
         if (_options.moreAppsUrl == "game:more" && GameApp::getInstance()) {
@@ -140,55 +141,61 @@ void DesktopHost::playIntro() {
     director->runWithScene(intro);
 }
 
-void DesktopHost::askToQuit() {
-    if (!_options.scripted) {
-        answerExit(_exitAsker && _exitAsker());
-        return;
+bool DesktopHost::answerExitQuestion(bool quit) {
+    ExitDialog* dialog = ExitDialog::current();
+    if (!isUp(dialog)) {
+        eng::log("host: no exit question on the screen to answer %s", quit ? "yes" : "no");
+        return false;
     }
-    if (_scriptedAnswer >= 0) {
-        bool quit = _scriptedAnswer == 1;
-        _scriptedAnswer = -1;
-        answerExit(quit);
-        return;
-    }
-    // The answer line may follow in this frame's script lines; without one the answer is no.
-    _exitPending = true;
-    std::weak_ptr<char> alive = _alive;
-    eng::Director::getInstance()->performFunctionInMainThread([this, alive] {
-        if (!alive.expired() && _exitPending) {
-            eng::log("host: no answer to the exit question: no");
-            answerExit(false);
-        }
-    });
+    tapNode(quit ? dialog->yesItem : dialog->noItem);
+    return true;
 }
 
-void DesktopHost::answerExit(bool quit) {
-    _exitPending = false;
-    eng::log("host: exit question answered %s", quit ? "yes" : "no");
-    if (quit) {
-        NativeCallIns::closeApp();
-    } else {
-        NativeCallIns::cancelCloseApp();
+bool DesktopHost::answerParentsGate(bool right) {
+    ParentsGateLayer* gate = ParentsGateLayer::current();
+    if (!isUp(gate)) {
+        eng::log("host: no parents' gate on the screen to answer");
+        return false;
     }
+    if (gate->gate().isLocked()) {
+        eng::log("host: the parents' gate is locked for %d more seconds", gate->gate().lockSecondsLeft());
+        return false;
+    }
+    // A wrong answer as a near miss: one more than the sum.
+    const int sum = gate->gate().sum();
+    const std::string digits = std::to_string(right ? sum : sum + 1);
+    for (std::size_t i = gate->gate().entry().size(); i > 0; --i)
+        tapNode(gate->keyItem(ParentsGateLayer::kEraseKey));
+    for (char digit : digits) tapNode(gate->keyItem(digit - '0'));
+    tapNode(gate->keyItem(ParentsGateLayer::kSubmitKey));
+    return true;
 }
 
 void DesktopHost::attachScript(eng::ScriptRunner& script) {
     std::weak_ptr<char> alive = _alive;
+    constexpr float kDialogWait = 2.0f;
     script.addCommand(
-        "answer", [this, alive](const std::vector<std::string>& args, bool run, std::string& error) {
+        "answer",
+        [alive](const std::vector<std::string>& args, bool run, std::string& error) {
             if (args.size() != 1 || (args[0] != "yes" && args[0] != "no")) {
                 error = "answer takes yes or no";
                 return false;
             }
-            if (!run || alive.expired()) return true;
-            const bool quit = args[0] == "yes";
-            if (_exitPending) {
-                answerExit(quit);
-            } else {
-                _scriptedAnswer = quit ? 1 : 0;  // for a question that comes later in this frame
-            }
+            if (run && !alive.expired()) answerExitQuestion(args[0] == "yes");
             return true;
-        });
+        },
+        [] { return isUp(ExitDialog::current()); }, kDialogWait);
+    script.addCommand(
+        "gate",
+        [alive](const std::vector<std::string>& args, bool run, std::string& error) {
+            if (args.size() != 1 || (args[0] != "right" && args[0] != "wrong")) {
+                error = "gate takes right or wrong";
+                return false;
+            }
+            if (run && !alive.expired()) answerParentsGate(args[0] == "right");
+            return true;
+        },
+        [] { return isUp(ParentsGateLayer::current()); }, kDialogWait);
 }
 
 std::string DesktopHost::addressOfApp(const std::string& description) {
@@ -217,10 +224,7 @@ void DesktopHost::openAddress(const std::string& address, const char* what) {
         eng::log("host: would open %s (%s)", address.c_str(), what);
         return;
     }
-    if (!_gate.ask(std::string("Open ") + what + "?\n" + address)) {
-        eng::log("host: the parental gate was not passed; %s stays closed", address.c_str());
-        return;
-    }
+    // The game has asked its parents' gate before it sent the message.
     _opener.open(address);
 }
 

@@ -4,7 +4,6 @@
 #include <memory>
 #include <string>
 
-#include "desktop/host/ParentalGate.h"
 #include "desktop/host/SystemOpener.h"
 #include "game/platform/Host.h"
 
@@ -12,14 +11,19 @@ namespace eng {
 class ScriptRunner;
 }
 
-// The host activity's part on a desktop computer, as a parent would want it
-// on a child's machine: no address leaves the app before the parental gate
-// is passed; the intro is a short animation; the exit question is a real
-// yes/no dialog; photos come from --photo or a file dropped on the window.
+// The host activity's part on a desktop computer. The game asks its own exit
+// question and its own parents' gate before it sends anything here, so the
+// host opens what a message carries (web addresses only) and closes the app
+// on "sendMSG_CloseApp"; the intro is a short animation; photos come from
+// --photo or a file dropped on the window.
 //
-// Scripted runs open nothing and ask nothing: addresses are logged, the intro
-// ends at once and the exit question is answered by the script's
-// `answer yes|no` line after `key back` (no line: no).
+// Scripted runs open nothing: addresses are logged and the intro ends at
+// once. The script answers the game's dialogs by tapping them:
+//   answer yes|no     the exit question's buttons
+//   gate right|wrong  the parents' gate's digits (the right sum or a wrong
+//                     one), then its OK key
+// Each waits up to two seconds of frames for its dialog to be up; with none
+// it logs a line and the script goes on.
 class DesktopHost : public Host {
 public:
     struct Options {
@@ -32,8 +36,6 @@ public:
         std::string moreAppsUrl;
         std::string videoUrl;
     };
-    // The yes/no exit question; true = quit. Default: an SDL2 message box.
-    using ExitAsker = std::function<bool()>;
 
     explicit DesktopHost(Options options);
     ~DesktopHost() override;
@@ -45,7 +47,7 @@ public:
     bool callStringInt(const char* name, const std::string& text, int value) override;
     bool callBool(const char* name, bool& result) override;
 
-    // Adds the `answer yes|no` line to the script.
+    // Adds the `answer yes|no` and `gate right|wrong` lines to the script.
     void attachScript(eng::ScriptRunner& script);
     // Takes files dropped on the SDL window from now on.
     void watchDroppedFiles();
@@ -56,10 +58,13 @@ public:
     // the game never launched.
     void finish();
 
-    // Test seams: the gate's dialog, the exit dialog and the opener program.
-    void setGate(ParentalGate gate) { _gate = std::move(gate); }
-    void setExitAsker(ExitAsker asker) { _exitAsker = std::move(asker); }
+    // Test seam: the opener program.
     void setOpener(SystemOpener opener) { _opener = std::move(opener); }
+
+    // What the script lines do, by real taps on the game's dialogs. False with
+    // a log line when the dialog is not up.
+    static bool answerExitQuestion(bool quit);
+    static bool answerParentsGate(bool right);
 
     // The address DownApp opens: the "url" member of the app description.
     static std::string addressOfApp(const std::string& description);
@@ -69,20 +74,13 @@ public:
 
 private:
     void playIntro();
-    void askToQuit();
-    void answerExit(bool quit);
     void openAddress(const std::string& address, const char* what);
     void takePhoto();
 
     Options _options;
-    ParentalGate _gate;
     SystemOpener _opener;
-    ExitAsker _exitAsker;
     std::string _lastAddress;
     bool _waitingForPhoto = false;
-    // Scripted exit question: -1 none, 0 no, 1 yes.
-    bool _exitPending = false;
-    int _scriptedAnswer = -1;
     bool _watchingDrops = false;
     // Expires with the host, so that queued work after its end does nothing.
     std::shared_ptr<char> _alive = std::make_shared<char>(0);

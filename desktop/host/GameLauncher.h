@@ -9,7 +9,8 @@
 // the desktop host, on the backend the options ask for. Options are those of
 // the engine's desktop runner plus the host's own:
 //   --photo FILE   the picture "sendMSG_TakePhoto" answers with
-// A script (--script) makes the host scripted: no intro, no dialogs, nothing opened.
+// A script (--script) makes the host scripted: no intro, nothing opened (the
+// script answers the game's own dialogs).
 class GameLauncher {
 public:
     // Returns the process exit status.

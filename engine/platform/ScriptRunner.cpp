@@ -45,7 +45,12 @@ EventDispatcher* dispatcher() {
 ScriptRunner::ScriptRunner() = default;
 
 void ScriptRunner::addCommand(const std::string& name, Command command) {
-    _commands[name] = std::move(command);
+    _commands[name] = HostCommand{std::move(command), nullptr, 0.0f};
+}
+
+void ScriptRunner::addCommand(const std::string& name, Command command, std::function<bool()> ready,
+                              float timeoutSeconds) {
+    _commands[name] = HostCommand{std::move(command), std::move(ready), timeoutSeconds};
 }
 
 void ScriptRunner::setShotHandlers(CaptureRequest request, ShotHandler take) {
@@ -104,13 +109,14 @@ bool ScriptRunner::validate(const Line& line, std::string& error) const {
         error = "unknown command " + name;
         return false;
     }
-    return it->second(std::vector<std::string>(w.begin() + 1, w.end()), false, error);
+    return it->second.run(std::vector<std::string>(w.begin() + 1, w.end()), false, error);
 }
 
 bool ScriptRunner::loadString(const std::string& text, const std::string& sourceName) {
     _lines.clear();
     _next = 0;
     _state = State::Idle;
+    _waitingLine = nullptr;
     _failed = false;
     _source = sourceName;
     std::istringstream in(text);
@@ -177,13 +183,25 @@ void ScriptRunner::startLine(const Line& line) {
     } else if (name == "quit") {
         Director::getInstance()->end();
     } else {
-        std::string error;
         auto it = _commands.find(name);
-        if (it != _commands.end() &&
-            !it->second(std::vector<std::string>(w.begin() + 1, w.end()), true, error)) {
-            log("%s:%d: %s", _source.c_str(), line.number, error.c_str());
-            _failed = true;
+        if (it != _commands.end() && it->second.ready && !it->second.ready()) {
+            _waitingLine = &line;
+            _remaining = it->second.timeout;
+            _state = State::WaitingReady;
+            return;
         }
+        runHostLine(line);
+    }
+}
+
+void ScriptRunner::runHostLine(const Line& line) {
+    const auto& w = line.words;
+    std::string error;
+    auto it = _commands.find(w[0]);
+    if (it != _commands.end() &&
+        !it->second.run(std::vector<std::string>(w.begin() + 1, w.end()), true, error)) {
+        log("%s:%d: %s", _source.c_str(), line.number, error.c_str());
+        _failed = true;
     }
 }
 
@@ -211,6 +229,18 @@ void ScriptRunner::beforeFrame(float dt) {
         }
         case State::ShotPending:
             return;
+        case State::WaitingReady: {
+            auto it = _commands.find(_waitingLine->words[0]);
+            _remaining -= dt;
+            if (it != _commands.end() && it->second.ready && !it->second.ready() && _remaining > 1e-6f)
+                return;
+            _state = State::Idle;
+            const Line* line = _waitingLine;
+            _waitingLine = nullptr;
+            runHostLine(*line);
+            if (Director::getInstance()->isEnded()) return;
+            break;
+        }
         case State::Idle:
             break;
     }

@@ -19,7 +19,8 @@ namespace eng {
 //   shot FILE.png           the next rendered frame to a PNG (relative to the cwd)
 //   quit                    end the Director
 // Empty lines and lines starting with '#' are skipped. Hosts add their own
-// instant lines (e.g. "answer yes") with addCommand before loading.
+// lines (e.g. "answer yes") with addCommand before loading; a host line can
+// wait (frame clock) for what it acts on to be on the screen.
 //
 // Per frame the host calls beforeFrame(dt) (input for this frame), steps the
 // Director, then afterFrame() (shots).
@@ -36,6 +37,10 @@ public:
     ScriptRunner();
 
     void addCommand(const std::string& name, Command command);
+    // A line that runs once `ready` holds, or after `timeoutSeconds` of frames
+    // if it never does (the command then finds nothing to act on and says so).
+    void addCommand(const std::string& name, Command command, std::function<bool()> ready,
+                    float timeoutSeconds);
     void setShotHandlers(CaptureRequest request, ShotHandler take);
 
     // Parses the whole script; false (a log line with the line number) on the first bad line.
@@ -53,16 +58,22 @@ private:
         int number;
         std::vector<std::string> words;
     };
-    enum class State { Idle, Waiting, TapUp, Dragging, ShotPending };
+    enum class State { Idle, Waiting, TapUp, Dragging, ShotPending, WaitingReady };
+    struct HostCommand {
+        Command run;
+        std::function<bool()> ready;
+        float timeout = 0.0f;
+    };
 
     bool validate(const Line& line, std::string& error) const;
     void startLine(const Line& line);
+    void runHostLine(const Line& line);
     bool _busy() const { return _state != State::Idle; }
 
     std::vector<Line> _lines;
     std::size_t _next = 0;
     std::string _source;
-    std::unordered_map<std::string, Command> _commands;
+    std::unordered_map<std::string, HostCommand> _commands;
     CaptureRequest _requestCapture;
     ShotHandler _takeShot;
 
@@ -71,6 +82,7 @@ private:
     float _duration = 0.0f;
     Vec2 _from, _to, _last;
     std::string _shotPath;
+    const Line* _waitingLine = nullptr;
     bool _failed = false;
 };
 

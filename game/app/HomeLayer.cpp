@@ -15,7 +15,9 @@
 #include "engine/render/Sprite.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/render/TextureCache.h"
+#include "game/app/ExitDialog.h"
 #include "game/app/GameApp.h"
+#include "game/app/ParentsGateLayer.h"
 #include "game/app/ScoringSystem.h"
 #include "game/flygame/TostLayer.h"
 #include "game/more/VNMoreIconLayer.h"
@@ -130,7 +132,7 @@ bool HomeLayer::init() {
 
     auto* keys = EventListenerKeyboard::create();
     keys->onKeyReleased = [](EventKeyboard::KeyCode key, Event*) {
-        if (key == EventKeyboard::KeyCode::KEY_BACK) JNItools::callJavaPaseKeyBack();
+        if (key == EventKeyboard::KeyCode::KEY_BACK) ExitDialog::show();
     };
     getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, this);
     auto* touches = EventListenerTouchOneByOne::create();
@@ -377,5 +379,5 @@ void HomeLayer::toWenhao() {
 }
 
 void HomeLayer::toShipin() {
-    JNItools::callJavaStaticVoidMathod("sendMSG_showAD");
+    ParentsGateLayer::ask("视频页", [] { JNItools::callJavaStaticVoidMathod("sendMSG_showAD"); });
 }

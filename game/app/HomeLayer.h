@@ -13,7 +13,7 @@ class Touch;
 // The home screen: the five level buttons with their star cups, the puzzle,
 // parents', drawing and video buttons, the swinging title and, after a
 // fixed date, the more-apps board. Every button gives press feedback and
-// acts 0.05 s after release; the Back key asks the host for the exit dialog.
+// acts 0.05 s after release; the Back key asks the game's own exit question.
 class HomeLayer : public eng::Layer {
 public:
     ENG_CREATE_FUNC(HomeLayer)

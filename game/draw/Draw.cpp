@@ -32,6 +32,7 @@
 #include "engine/render/TextureCache.h"
 #include "engine/ui/Menu.h"
 #include "engine/ui/MenuItemImage.h"
+#include "game/app/ParentsGateLayer.h"
 #include "game/draw/ChooseDraw.h"
 #include "game/draw/mengbanLayer.h"
 #include "game/platform/share/ShareSDK.h"
@@ -865,9 +866,14 @@ void Draw::loadPhoto() {
 }
 
 void Draw::share_menu(eng::Ref* /*sender*/) {
-    char name[64];
-    std::snprintf(name, sizeof name, "rewardHeadDrawed%ld.png", static_cast<long>(std::time(nullptr)));
-    saveScreenshot(name, [this](const std::string& path) { show_shareWindow(path); });
+    // The gate is gone before the shot is taken; the page may be too.
+    ParentsGateLayer::ask("分享这幅画", [] {
+        Draw* page = Draw::_draw;
+        if (!page) return;
+        char name[64];
+        std::snprintf(name, sizeof name, "rewardHeadDrawed%ld.png", static_cast<long>(std::time(nullptr)));
+        page->saveScreenshot(name, [page](const std::string& path) { page->show_shareWindow(path); });
+    });
 }
 
 void Draw::saveScreenshot(const std::string& fileName, const std::function<void(const std::string&)>& done) {

@@ -24,6 +24,7 @@
 #include "engine/render/Label.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/TextureCache.h"
+#include "game/app/ParentsGateLayer.h"
 #include "engine/ui/ScrollView.h"
 #include "game/more/PromoJson.h"
 #include "game/more/PromoPictures.h"
@@ -293,7 +294,10 @@ void BannerADS::setCanTouch() {
             setColor(eng::Color3B::WHITE);
             if (!_isEnable) return;
             if (_isShow) {
-                JNItools::callJavaStaticStringMathod("sendMSG_OpenURL", _hrefUrl.c_str());
+                const std::string address = _hrefUrl;
+                ParentsGateLayer::ask("广告网页", [address] {
+                    JNItools::callJavaStaticStringMathod("sendMSG_OpenURL", address.c_str());
+                });
             } else {
                 getAds_thread_start();
             }

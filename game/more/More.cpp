@@ -20,6 +20,7 @@
 #include "engine/ui/MenuItemSprite.h"
 #include "engine/ui/ScrollView.h"
 #include "game/app/GameApp.h"
+#include "game/app/ParentsGateLayer.h"
 #include "game/app/Resourses.h"
 #include "game/more/BannerADS.h"
 #include "game/more/HomeButtonTouch.h"
@@ -244,7 +245,9 @@ void More::downOne(int index) {
         eng::log("More: no app %d in the data file", index);
         return;
     }
-    JNItools::callJavaStaticStringMathod("sendMSG_DownApp", describeApp(*_appinfos[index]).c_str());
+    const std::string app = describeApp(*_appinfos[index]);
+    ParentsGateLayer::ask(_appinfos[index]->getName() + " 的下载页",
+                          [app] { JNItools::callJavaStaticStringMathod("sendMSG_DownApp", app.c_str()); });
 }
 
 void More::delayCallback() {

@@ -18,30 +18,76 @@
 #include "game/app/Resourses.h"
 #include "game/more/HomeButtonTouch.h"
 
-const char* const ToParents::kText =
+#ifndef TUPPO_CONTACT_MAIL
+#define TUPPO_CONTACT_MAIL ""
+#endif
+#ifndef TUPPO_CONTACT_ACCOUNT
+#define TUPPO_CONTACT_ACCOUNT ""
+#endif
+#ifndef TUPPO_CONTACT_GROUP
+#define TUPPO_CONTACT_GROUP ""
+#endif
+
+namespace {
+
+const char* const kPitch =
     "《Tuppo 宝宝学单词》——五十个动物和物品的英文启蒙\n"
     "射击闯关认知学英文，妈妈再也不用担心宝宝玩游戏！\n"
     "玩中学\n"
     ">>>情境学习：模拟自然场景，认知更准确；\n"
     ">>>射击闯关：将英文学习与认知，结合游戏反复练习；\n"
-    ">>>趣味涂鸦和拼图：涂涂画画实现益智启蒙。\n"
-    "\n"
-    "品牌：Tuppo 儿童启蒙\n"
-    "出品：Tuppo 开源游戏项目组\n"
-    "联系邮箱：feedback@example.org\n"
-    "公众号：（发布时填写）\n"
-    "家长交流群：（发布时填写）\n"
-    "欢迎联系我们，提出宝贵建议，共同为孩子设计更优秀的产品！\n"
-    "\n"
+    ">>>趣味涂鸦和拼图：涂涂画画实现益智启蒙。\n";
+
+const char* const kAbout =
     "关于我们\n"
     "Tuppo 是一个为二到八岁孩子制作启蒙游戏的小团队。\n"
     "我们相信孩子在玩耍中学得最快、记得最牢。\n"
     "每个游戏都没有限时关卡，也不会催促孩子。\n"
     "英文单词配有中英文两种读音，方便家长陪伴。\n"
     "我们的作品包括认知、拼图和涂鸦三类小游戏。\n"
-    "所有内容都可以离线使用，不收集孩子的个人信息。\n"
+    "除下面说的推广内容外，游戏都可以离线使用，不收集孩子的个人信息。\n"
     "推荐家长在应用商店搜索\"Tuppo\"查看更多作品。\n"
     "每次游戏建议不超过二十分钟，注意保护视力。\n";
+
+}  // namespace
+
+ToParents::Contact ToParents::releaseContact() {
+    return Contact{TUPPO_CONTACT_MAIL, TUPPO_CONTACT_ACCOUNT, TUPPO_CONTACT_GROUP};
+}
+
+const std::vector<ToParents::OutboundRequest>& ToParents::outboundRequests() {
+    static const std::vector<OutboundRequest> requests = {
+        {"GET", "/goods/goodsinfo", When::LaunchOnline, "· 每次启动且联网时：向商品服务器取新品列表，\n"},
+        {"GET", "", When::LaunchOnline, "  并下载列表里还没存下的应用图标；\n"},
+        {"POST", "/advertise/fetchAdvertise", When::MorePage,
+         "· 打开“更多应用”页时：为四个广告位各请求一次广告，\n"
+         "  点一下没加载出来的广告会再请求一次。\n"},
+    };
+    return requests;
+}
+
+std::string ToParents::textFor(const Contact& contact) {
+    std::string text = kPitch;
+    text += "\n";
+    text += "品牌：Tuppo 儿童启蒙\n";
+    text += "出品：Tuppo 开源游戏项目组\n";
+    // A parent sees real contact lines or none.
+    if (!contact.mail.empty()) text += "联系邮箱：" + contact.mail + "\n";
+    if (!contact.account.empty()) text += "公众号：" + contact.account + "\n";
+    if (!contact.group.empty()) text += "家长交流群：" + contact.group + "\n";
+    text += "欢迎联系我们，提出宝贵建议，共同为孩子设计更优秀的产品！\n";
+    text += "\n";
+    text += kAbout;
+    text += "\n";
+    text += "隐私说明\n";
+    text += "游戏只在下面这些时候连网，请求里不带孩子和设备的任何信息：\n";
+    for (const OutboundRequest& request : outboundRequests()) text += request.stated;
+    text += "除此以外游戏不连网。使用统计只记在本机，不会上传。\n";
+    text += "照片和画作只存在本机；只有家长答对家长验证、亲自分享时，\n";
+    text += "才会把那一幅画发出去。\n";
+    text += "打开网页、商店页和视频页之前，也都要先通过家长验证。\n";
+    return text;
+}
 
 eng::Scene* ToParents::createScene() {
     ToParents* layer = ToParents::create();
@@ -98,7 +144,7 @@ void ToParents::initSprites() {
     view->setPosition(eng::Vec2::ZERO);
     view->setDelegate(this);
 
-    eng::Label* text = eng::Label::createWithTTF(kText, res->font, 46, eng::Size::ZERO,
+    eng::Label* text = eng::Label::createWithTTF(pageText(), res->font, 46, eng::Size::ZERO,
                                                  eng::TextHAlignment::LEFT, eng::TextVAlignment::TOP);
     eng::Sprite* paper = eng::Sprite::create(res->image.t_wordbg);
     eng::Sprite* footer = eng::Sprite::create(res->image.t_words);

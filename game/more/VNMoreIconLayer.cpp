@@ -13,6 +13,7 @@
 #include "engine/render/TextureCache.h"
 #include "engine/ui/Menu.h"
 #include "engine/ui/MenuItemSprite.h"
+#include "game/app/ParentsGateLayer.h"
 #include "game/app/Resourses.h"
 #include "game/more/VNHttpSingleton.h"
 #include "game/platform/JNItools.h"
@@ -70,7 +71,8 @@ bool VNMoreIconLayer::init() {
 
 void VNMoreIconLayer::menuItemSelected(eng::Ref* sender) {
     auto* node = dynamic_cast<eng::Node*>(sender);
-    if (node && node->getTag() == kIconItemTag) JNItools::callJavaToMore();
+    if (node && node->getTag() == kIconItemTag)
+        ParentsGateLayer::ask("更多应用", [] { JNItools::callJavaToMore(); });
 }
 
 void VNMoreIconLayer::changeTheIconImage() {

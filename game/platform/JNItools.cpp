@@ -39,8 +39,9 @@ bool JNItools::callJavaStaticGetbool(const char* name) {
     return result;
 }
 
-void JNItools::callJavaPaseKeyBack() {
-    callJavaStaticVoidMathod("sendMSG_ColoseAPPDialog");
+bool JNItools::callJavaCloseApp() {
+    Host* h = host();
+    return h && h->callVoid("sendMSG_CloseApp");
 }
 
 void JNItools::callJavaToMore() {

@@ -11,8 +11,9 @@ public:
     // "()Z"; a missing method logs "jni:此方法不存在" and answers false.
     static bool callJavaStaticGetbool(const char* name);
 
-    // Back on the home screen: the host asks whether to quit.
-    static void callJavaPaseKeyBack();
+    // The exit question was answered yes: "sendMSG_CloseApp" ("()V"). False when
+    // the host has no such method (the game then closes itself).
+    static bool callJavaCloseApp();
     // The more-apps board: the host opens its list of the maker's apps.
     static void callJavaToMore();
 };

@@ -11,9 +11,10 @@ class NativeCallIns {
 public:
     // The intro movie has ended: the pending movie front runs its scene.
     static void playMovieEnd();
-    // The exit dialog was confirmed: analytics end, save everything, end the engine.
+    // The exit question was answered yes (the game's own, or a host's): analytics end,
+    // save everything, end the engine.
     static void closeApp();
-    // The exit dialog was declined: the engine resumes its scene updates.
+    // A host's own exit question was declined: the engine resumes its scene updates.
     static void cancelCloseApp();
     // Stores the name under "username" and flushes.
     static void saveUserName(const std::string& name);

@@ -249,9 +249,8 @@ TEST_F(JvmBridgeTest, ClassesAreFoundThroughTheLoaderCachedAtLoad) {
 TEST_F(JvmBridgeTest, EveryHostMessageReachesTheActivityByNameAndSignature) {
     JniWarningCapture capture;
     ANDROIDPlayMovie::PlayVideo();
-    JNItools::callJavaPaseKeyBack();
+    EXPECT_TRUE(JNItools::callJavaCloseApp());
     JNItools::callJavaToMore();
-    JNItools::callJavaStaticVoidMathod("sendMSG_CloseApp");
     JNItools::callJavaStaticVoidMathod("sendMSG_showAD");
     JNItools::callJavaStaticVoidMathod("sendMSG_TakePhoto");
     JNItools::callJavaStaticStringMathod(
@@ -275,8 +274,8 @@ TEST_F(JvmBridgeTest, EveryHostMessageReachesTheActivityByNameAndSignature) {
     EXPECT_EQ(capture.finish().find("WARNING"), std::string::npos);
 
     EXPECT_THAT(takeCalls(),
-                ElementsAre("sendMSG_PlayVedio()V", "sendMSG_ColoseAPPDialog()V", "sendMSG_toMore()V",
-                            "sendMSG_CloseApp()V", "sendMSG_showAD()V", "sendMSG_TakePhoto()V",
+                ElementsAre("sendMSG_PlayVedio()V", "sendMSG_CloseApp()V", "sendMSG_toMore()V",
+                            "sendMSG_showAD()V", "sendMSG_TakePhoto()V",
                             "sendMSG_DownApp(Ljava/lang/String;)V|{    \"name\":\"Tuppo\",    "
                             "\"url\":\"https://example.org/t\",    \"icon\":\"icon1.png\"}",
                             "sendMSG_OpenURL(Ljava/lang/String;)V|https://example.org/banner",

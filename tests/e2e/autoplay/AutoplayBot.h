@@ -25,6 +25,7 @@
 #include "engine/render/Image.h"
 #include "engine/render/ScreenCapture.h"
 #include "engine/render/TextureCache.h"
+#include "game/DialogTaps.h"
 #include "game/app/GameApp.h"
 #include "game/app/HomeLayer.h"
 #include "game/app/ScoringSystem.h"
@@ -138,6 +139,22 @@ protected:
     }
 
     HomeLayer* home() { return layer<HomeLayer>(); }
+
+    // The parents' gate over the page, as a grown-up meets it: a wrong sum first
+    // (the gate stays and asks anew), then the right one; photographed once when
+    // `shotName` is given. False when no gate came up.
+    bool passGate(const std::string& shotName = std::string()) {
+        ParentsGateLayer* gate = gametest::waitForGate(driver());
+        if (!gate) return false;
+        if (!shotName.empty()) shot(shotName);
+        if (!gametest::answerGate(driver(), false)) return false;
+        EXPECT_EQ(ParentsGateLayer::current(), gate) << "a wrong sum closed the gate";
+        EXPECT_EQ(gate->gate().wrongAnswers(), 1);
+        if (!shotName.empty()) shot(shotName + "-wrong");
+        if (!gametest::answerGate(driver(), true)) return false;
+        session->step(2);
+        return ParentsGateLayer::current() == nullptr;
+    }
 
     // Holds a finger on the right target of each wave until the level is won.
     bool winLevel(FlyGameLayer* play) {

@@ -159,7 +159,7 @@ TEST_F(AutoplayTest, EveryPageFromLaunchToExitAndBack) {
     EXPECT_EQ(session->currentPage(), "HomeLayer");
     session->setExitAnswer(e2e::GameSession::ExitAnswer::Confirm);
     driver().pressBack();
-    session->step(2);
+    session->step(30);  // the question grows in, the grown-up taps yes
     EXPECT_TRUE(session->hasEnded()) << "the confirmed exit did not end the app";
     collectErrors();
 

@@ -519,7 +519,7 @@ TEST_F(LevelsAutoplayTest, SeaFloorEarnsThreeStarsAndOpensTheBeach) {
     const int purse = app().totalScore;
     session->setExitAnswer(e2e::GameSession::ExitAnswer::Confirm);
     driver().pressBack();
-    session->step(2);
+    session->step(30);  // the question grows in, the grown-up taps yes
     ASSERT_TRUE(session->hasEnded());
     collectErrors();
     ASSERT_TRUE(session->restart());

@@ -463,6 +463,7 @@ TEST_F(PagesAutoplay, DrawingBoughtColouredToTheEndThenAPhotoDrawnOnAndShared) {
 
     // The share: a 900 x 800 picture of the drawing with the slogan and the link reach the share SDK.
     tapNode(page->shareItem);
+    ASSERT_TRUE(passGate("gate-share")) << "the share asked no parents' gate";
     session->step(3);
     EXPECT_TRUE(driver().logContains("#### HelloWorld 分享成功"));
     std::string sharedPicture;
@@ -665,8 +666,10 @@ TEST_F(PagesAutoplay, ParentsMoreAppsVideoAndTheAppBoard) {
     const std::size_t clicks = effectsPlayed("public/audio/p_pressed.wav");
     tapNode(home()->getChildByTag(HomeLayer::kVideoTag));
     session->step(10);
-    EXPECT_EQ(host.countOf("sendMSG_showAD"), 1u);
+    EXPECT_EQ(host.countOf("sendMSG_showAD"), 0u) << "the video page before the parents' gate";
     EXPECT_EQ(effectsPlayed("public/audio/p_pressed.wav"), clicks) << "the video button clicks";
+    ASSERT_TRUE(passGate("gate-video"));
+    EXPECT_EQ(host.countOf("sendMSG_showAD"), 1u);
     EXPECT_EQ(session->currentPage(), "HomeLayer");
 
     // The board hangs in with an icon from the goods server once its first cycle is over.
@@ -685,6 +688,7 @@ TEST_F(PagesAutoplay, ParentsMoreAppsVideoAndTheAppBoard) {
     EXPECT_NE(boardIcon().find("imageCache/"), std::string::npos) << boardIcon();
     shot("home-board");
     tapNode(board->getIconItem());
+    ASSERT_TRUE(passGate());
     EXPECT_EQ(host.countOf("sendMSG_toMore"), 1u);
     EXPECT_EQ(session->currentPage(), "HomeLayer");
 
@@ -738,6 +742,7 @@ TEST_F(PagesAutoplay, ParentsMoreAppsVideoAndTheAppBoard) {
     shot("more-apps");
     tapNode(banners[0]);
     session->step(2);
+    ASSERT_TRUE(passGate("gate-banner"));
     ASSERT_EQ(host.countOf("sendMSG_OpenURL"), 1u);
     EXPECT_EQ(host.callsOf("sendMSG_OpenURL")[0].text, server + "/ads/android1.html");
     ASSERT_GE(more->getAppinfoList().size(), 1u);
@@ -746,6 +751,7 @@ TEST_F(PagesAutoplay, ParentsMoreAppsVideoAndTheAppBoard) {
         if (dynamic_cast<eng::MenuItem*>(node)) firstApp = node;
     ASSERT_NE(firstApp, nullptr);
     tapNode(firstApp);
+    ASSERT_TRUE(passGate());
     ASSERT_EQ(host.countOf("sendMSG_DownApp"), 1u);
     const std::string app = host.callsOf("sendMSG_DownApp")[0].text;
     EXPECT_NE(app.find("\"url\":\"" + more->getAppinfoList()[0]->getUrl() + "\""), std::string::npos) << app;

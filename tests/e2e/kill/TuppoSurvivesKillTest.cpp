@@ -44,7 +44,8 @@ using std::chrono::milliseconds;
 
 // The home page's more-apps board logs this line each time home is built.
 const char* const kHomeLine = "VNMoreIconLayer::changeTheIconImage()";
-const char* const kExitYesLine = "host: exit question answered yes";
+// The game's own exit question, answered by the script's `answer yes`.
+const char* const kExitYesLine = "exit question answered yes";
 
 long envLong(const char* name, long fallback) {
     const char* text = std::getenv(name);
@@ -64,8 +65,9 @@ std::string readFile(const std::string& path) {
 // A child's visit (or, short, one level and out): into levels, switching the
 // language and shooting at the lanes (the language and the shell counts are
 // what the exit saves; right words are saved as met), the puzzle,
-// drawing and parents' buttons, stray taps and drags, Back with "no" to the
-// exit question; at the end Back and "yes" until the game leaves.
+// drawing and parents' buttons, the video button through the parents' gate
+// (the right sum, or a wrong one and Back), stray taps and drags, Back with
+// "no" to the exit question; at the end Back and "yes" until the game leaves.
 std::string makeScript(std::mt19937_64& rng, bool shortVisit) {
     auto real = [&rng](double low, double high) {
         return std::uniform_real_distribution<double>(low, high)(rng);
@@ -96,13 +98,18 @@ std::string makeScript(std::mt19937_64& rng, bool shortVisit) {
             s << "drag " << pick(1920) << " " << pick(1080) << " " << pick(1920) << " " << pick(1080) << " "
               << real(0.1, 0.8) << "\n";
         } else if (r < 0.85) {
-            const int* at = kButtons[pick(4)];
+            const int button = pick(4);
+            const int* at = kButtons[button];
             s << "tap " << at[0] << " " << at[1] << "\nwait " << real(0.5, 2.0) << "\n";
+            // The video button asks the parents' gate.
+            if (button == 3)
+                s << (real(0, 1) < 0.5 ? "gate right\n" : "gate wrong\nkey back\n") << "wait 0.3\n";
         } else {
             s << "key back\nanswer no\nwait " << real(0.3, 1.2) << "\n";
         }
     }
-    for (int i = 0; i < 3; ++i) s << "key back\nanswer yes\nwait 1\n";
+    // Back closes a dialog, leaves a page, then asks the exit question.
+    for (int i = 0; i < 4; ++i) s << "key back\nanswer yes\nwait 1\n";
     return s.str();
 }
 

@@ -120,6 +120,42 @@ TEST_F(ScriptRunnerTest, HostLinesAndShots) {
     EXPECT_FALSE(script.hasFailed());
 }
 
+// A host line that waits for its dialog: it runs in the first frame that finds
+// the dialog up, or after its time without one (the line then says so itself).
+TEST_F(ScriptRunnerTest, WaitingHostLinesRunWhenReadyOrAfterTheirTime) {
+    ScriptRunner script;
+    Director* d = Director::getInstance();
+    uint64_t readyFrom = 0;
+    std::vector<std::pair<std::string, uint64_t>> ran;
+    script.addCommand(
+        "answer",
+        [&](const std::vector<std::string>& args, bool run, std::string&) {
+            if (run) ran.emplace_back(args.empty() ? "" : args[0], d->getTotalFrames());
+            return true;
+        },
+        [&] { return readyFrom != 0 && d->getTotalFrames() >= readyFrom; }, 0.5f);
+    ASSERT_TRUE(script.loadString("answer first\ntap 5 5\nanswer second\n"));
+    const uint64_t start = d->getTotalFrames();
+    readyFrom = start + 10;
+    for (int frame = 0; frame < 12; ++frame) {
+        script.beforeFrame(float(d->getAnimationInterval()));
+        d->step();
+    }
+    ASSERT_EQ(ran.size(), 1u);
+    EXPECT_EQ(ran[0].first, "first");
+    EXPECT_EQ(ran[0].second, start + 10) << "not before the dialog is up, and at once when it is";
+    // The next line waited for it and followed at once.
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0].what, "began");
+    EXPECT_EQ(seen[0].frame, ran[0].second);
+    readyFrom = 0;  // the second dialog never comes
+    run(script);
+    ASSERT_EQ(ran.size(), 2u);
+    EXPECT_EQ(ran[1].first, "second");
+    EXPECT_NEAR(double(ran[1].second - ran[0].second), 2 + 30, 2) << "a tap, then half a second of frames";
+    EXPECT_TRUE(script.isFinished());
+}
+
 TEST_F(ScriptRunnerTest, BadLinesAreRefusedWithTheirLineNumber) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"wait\n", ":1:"},         {"wait -1\n", ":1:"},

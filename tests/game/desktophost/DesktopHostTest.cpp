@@ -9,13 +9,14 @@
 #include "desktop/host/DesktopHost.h"
 #include "desktop/host/IntroScene.h"
 #include "desktop/host/NetworkProbe.h"
-#include "desktop/host/ParentalGate.h"
 #include "desktop/host/SystemOpener.h"
 #include "engine/base/FileUtils.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/ScriptRunner.h"
+#include "game/DialogTaps.h"
 #include "game/GameTestEnv.h"
 #include "game/app/GameApp.h"
+#include "game/app/HomeLayer.h"
 #include "game/draw/ChooseDraw.h"
 #include "game/draw/Draw.h"
 #include "game/platform/JNItools.h"
@@ -39,20 +40,13 @@ protected:
         std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
     }
 
-    // Installs a host; `rightAnswers` says how the grown-up answers the gate.
-    DesktopHost& install(bool scripted, bool rightAnswers = true) {
+    DesktopHost& install(bool scripted) {
         DesktopHost::Options options = DesktopHost::defaultOptions();
         options.scripted = scripted;
         options.moreAppsUrl = "https://example.org/more";
         options.videoUrl = "https://example.org/video";
         desktop = std::make_unique<DesktopHost>(options);
         desktop->setOpener(SystemOpener(opener));
-        desktop->setGate(ParentalGate(
-            [this, rightAnswers](const ParentalGate::Question& q) {
-                ++gateAsked;
-                return rightAnswers ? q.correct : (q.correct + 1) % 3;
-            },
-            7));
         Host::setCurrent(desktop.get());
         return *desktop;
     }
@@ -60,7 +54,7 @@ protected:
     // What the opener received, waiting a bounded time for the process to run.
     std::vector<std::string> opened(std::size_t expected) {
         std::vector<std::string> lines;
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < 500; ++i) {
             lines.clear();
             std::ifstream in(openerOutput);
             for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -77,8 +71,29 @@ protected:
 
     std::string opener;
     std::string openerOutput;
+    // The real launch on the generated assets, up to the home screen.
+    bool launchToHome(GameApp& app) {
+        eng::FileUtils::getInstance()->setSearchPaths({std::string(TUPPO_ASSETS_DIR) + "/"});
+        if (!driver.launch(app)) return false;
+        return driver.stepUntilWithin(
+            [this] {
+                eng::Scene* scene = driver.runningScene();
+                for (eng::Node* child : scene ? scene->getChildren() : std::vector<eng::Node*>())
+                    if (dynamic_cast<HomeLayer*>(child)) return true;
+                return false;
+            },
+            60.0);
+    }
+
+    // Plays script lines frame by frame (at most `frames`, or until the engine ends).
+    void play(eng::ScriptRunner& script, int frames) {
+        for (int frame = 0; frame < frames && !driver.director()->isEnded(); ++frame) {
+            script.beforeFrame(1.0f / 60);
+            driver.step();
+        }
+    }
+
     std::unique_ptr<DesktopHost> desktop;
-    int gateAsked = 0;
 };
 
 TEST_F(DesktopHostTest, ScriptedRunsLogAddressesAndOpenNothing) {
@@ -93,26 +108,20 @@ TEST_F(DesktopHostTest, ScriptedRunsLogAddressesAndOpenNothing) {
          {"would open https://example.org/banner", "would open https://example.org/app",
           "would open https://example.org/more", "would open https://example.org/video"})
         EXPECT_TRUE(driver.logContains(address)) << address;
-    EXPECT_EQ(gateAsked, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(std::filesystem::exists(openerOutput));
 }
 
-TEST_F(DesktopHostTest, AddressesLeaveOnlyThroughThePassedGate) {
-    install(false, true);
+// The game asks its parents' gate before it sends a message: the host opens
+// what the message carries, with no question of its own.
+TEST_F(DesktopHostTest, WindowRunsOpenWhatTheMessagesCarry) {
+    install(false);
     // No shell sees the address: its metacharacters arrive as one argument.
     const std::string tricky = "https://example.org/?a=1;touch${IFS}x&b=$(id)";
     JNItools::callJavaStaticStringMathod("sendMSG_OpenURL", tricky.c_str());
     JNItools::callJavaToMore();
-    EXPECT_EQ(gateAsked, 2);
-    EXPECT_THAT(opened(2), ElementsAre(tricky, "https://example.org/more"));
-
-    install(false, false);
-    JNItools::callJavaStaticVoidMathod("sendMSG_showAD");
-    EXPECT_EQ(gateAsked, 3);
-    EXPECT_TRUE(driver.logContains("parental gate was not passed"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(opened(2).size(), 2u);
+    // Two opener processes run side by side: either may write first.
+    EXPECT_THAT(opened(2), ::testing::UnorderedElementsAre(tricky, "https://example.org/more"));
 }
 
 TEST_F(DesktopHostTest, OnlyWebAddressesCanBeOpened) {
@@ -134,10 +143,12 @@ TEST_F(DesktopHostTest, OnlyWebAddressesCanBeOpened) {
     for (const Case& c : cases)
         EXPECT_EQ(SystemOpener::isOpenableAddress(c.address), c.openable) << c.address;
 
-    install(false, true);
+    install(false);
     JNItools::callJavaStaticStringMathod("sendMSG_OpenURL", "file:///etc/passwd");
     JNItools::callJavaStaticStringMathod("sendMSG_DownApp", "{\"name\":\"x\"}");
-    EXPECT_EQ(gateAsked, 0);  // refused before anyone is asked
+    EXPECT_TRUE(driver.logContains("refusing to open \"file:///etc/passwd\""));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(std::filesystem::exists(openerOutput));
 }
 
 TEST_F(DesktopHostTest, AppDescriptionYieldsItsAddress) {
@@ -147,28 +158,6 @@ TEST_F(DesktopHostTest, AppDescriptionYieldsItsAddress) {
         "https://example.org/a?b=\"c\"");
     EXPECT_EQ(DesktopHost::addressOfApp("{\"name\":\"x\"}"), "");
     EXPECT_EQ(DesktopHost::addressOfApp("{\"url\":\"https://unterminated"), "");
-}
-
-TEST_F(DesktopHostTest, GateQuestionIsASumInWordsWithThreeAnswers) {
-    for (std::uint32_t seed = 0; seed < 50; ++seed) {
-        ParentalGate::Question q = ParentalGate::makeQuestion(seed);
-        ASSERT_EQ(q.answers.size(), 3u);
-        EXPECT_NE(q.answers[0], q.answers[1]);
-        EXPECT_NE(q.answers[1], q.answers[2]);
-        EXPECT_NE(q.answers[0], q.answers[2]);
-        EXPECT_EQ(q.text.find_first_of("0123456789"), std::string::npos) << q.text;  // words only
-        // The right answer is the sum of the two numbers named.
-        int sum = -1;
-        for (int a = 6; a <= 19; ++a)
-            for (int b = 6; b <= 19; ++b)
-                if (q.text.find("what is " + ParentalGate::numberInWords(a) + " plus " +
-                                ParentalGate::numberInWords(b) + "?") != std::string::npos)
-                    sum = a + b;
-        EXPECT_EQ(q.answers[static_cast<std::size_t>(q.correct)], std::to_string(sum)) << q.text;
-    }
-    const std::pair<int, const char*> words[] = {
-        {0, "zero"}, {13, "thirteen"}, {20, "twenty"}, {38, "thirty-eight"}};
-    for (const auto& [n, text] : words) EXPECT_EQ(ParentalGate::numberInWords(n), text);
 }
 
 TEST_F(DesktopHostTest, ScriptedIntroEndsAtOnce) {
@@ -212,56 +201,96 @@ TEST_F(DesktopHostTest, IntroEndsByItselfAfterItsDuration) {
 struct ExitCase {
     const char* script;
     bool quits;
+    bool stillAsking;
 };
 
 class DesktopHostExitTest : public DesktopHostTest, public ::testing::WithParamInterface<ExitCase> {};
 
-TEST_P(DesktopHostExitTest, ScriptAnswersTheExitQuestion) {
+// `key back` on the real home screen brings the game's own exit question; the
+// script's answer taps its buttons.
+TEST_P(DesktopHostExitTest, ScriptAnswersTheGamesExitQuestion) {
     const ExitCase& c = GetParam();
     DesktopHost& desktopHost = install(true);
     eng::ScriptRunner script;
     desktopHost.attachScript(script);
-    // Stands for `key back` reaching the home screen, which asks the host.
-    script.addCommand("back", [](const std::vector<std::string>&, bool run, std::string&) {
-        if (run) JNItools::callJavaPaseKeyBack();
-        return true;
-    });
-    ASSERT_TRUE(script.loadString(std::string("back\n") + c.script + "wait 0.2\n"));
+    ASSERT_TRUE(script.loadString(std::string("key back\n") + c.script + "wait 0.5\n"));
     GameApp app;
-    ASSERT_TRUE(driver.launch(app));
+    ASSERT_TRUE(launchToHome(app));
     app.totalScore = 91;
-    driver.director()->pause();
-    for (int frame = 0; frame < 30 && !driver.director()->isEnded(); ++frame) {
-        script.beforeFrame(1.0f / 60);
-        driver.step();
-    }
+    play(script, 90);
     EXPECT_EQ(driver.director()->isEnded(), c.quits);
     EXPECT_EQ(NativeCallIns::hasClosedApp(), c.quits);
+    EXPECT_FALSE(script.hasFailed());
     if (c.quits) {
+        EXPECT_TRUE(driver.logContains("exit question answered yes"));
         EXPECT_EQ(reopenedStore()->getIntegerForKey("total_score"), 91);
     } else {
-        EXPECT_FALSE(driver.director()->isPaused());  // the answer no resumes the engine
+        EXPECT_EQ(ExitDialog::current() != nullptr, c.stillAsking);
         EXPECT_FALSE(reopenedStore()->hasKey("total_score"));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, DesktopHostExitTest,
-                         ::testing::Values(ExitCase{"answer yes\n", true}, ExitCase{"answer no\n", false},
-                                           ExitCase{"wait 0.1\n", false}));
+                         ::testing::Values(ExitCase{"answer yes\n", true, false},
+                                           ExitCase{"answer no\n", false, false},
+                                           // No answer: the question waits for one.
+                                           ExitCase{"wait 0.1\n", false, true}));
 
-TEST_F(DesktopHostTest, WindowExitDialogAnswersBothWays) {
+TEST_F(DesktopHostTest, ScriptPassesOrFailsTheGamesParentsGate) {
+    DesktopHost& desktopHost = install(true);
+    eng::ScriptRunner script;
+    desktopHost.attachScript(script);
+    // The video button, a wrong sum, then the right one; then the video button again with no answer.
+    ASSERT_TRUE(
+        script.loadString("tap 1160 90\ngate wrong\nwait 0.3\ngate right\nwait 0.3\n"
+                          "tap 1160 90\nwait 1\n"));
+    GameApp app;
+    ASSERT_TRUE(launchToHome(app));
+    driver.clearLog();
+    for (int frame = 0; frame < 200 && !script.isFinished(); ++frame) {
+        script.beforeFrame(1.0f / 60);
+        driver.step();
+        // Until the right sum, nothing is opened.
+        ParentsGateLayer* gate = ParentsGateLayer::current();
+        if (gate && gate->gate().wrongAnswers() == 1) {
+            EXPECT_FALSE(driver.logContains("would open"));
+        }
+    }
+    EXPECT_FALSE(script.hasFailed());
+    EXPECT_TRUE(driver.logContains("parents' gate: a wrong answer"));
+    EXPECT_TRUE(driver.logContains("would open https://example.org/video (the video page)"));
+    // The pass is not kept: the second tap asks again and opens nothing yet.
+    ASSERT_NE(ParentsGateLayer::current(), nullptr);
+    std::size_t opens = 0;
+    for (const std::string& line : driver.logLines()) opens += line.find("would open") != std::string::npos;
+    EXPECT_EQ(opens, 1u);
+}
+
+TEST_F(DesktopHostTest, AnswerLinesWithoutTheirDialogSaySo) {
+    DesktopHost& desktopHost = install(true);
+    eng::ScriptRunner script;
+    desktopHost.attachScript(script);
+    ASSERT_TRUE(script.loadString("answer yes\ngate right\n"));
+    EXPECT_FALSE(script.loadString("answer maybe\n"));
+    EXPECT_FALSE(script.loadString("gate 123\n"));
+    ASSERT_TRUE(script.loadString("answer yes\ngate right\n"));
+    driver.director()->runWithScene(eng::Scene::create());
+    for (int frame = 0; frame < 300 && !script.isFinished(); ++frame) {
+        script.beforeFrame(1.0f / 60);
+        driver.step();
+    }
+    EXPECT_TRUE(script.isFinished());
+    EXPECT_FALSE(driver.director()->isEnded());
+    EXPECT_TRUE(driver.logContains("no exit question on the screen to answer yes"));
+    EXPECT_TRUE(driver.logContains("no parents' gate on the screen to answer"));
+}
+
+TEST_F(DesktopHostTest, CloseAppMessageClosesTheApp) {
     GameApp app;
     ASSERT_TRUE(driver.launch(app));
-    int asked = 0;
-    install(false).setExitAsker([&asked] { return ++asked == 2; });  // no, then yes
-    driver.director()->pause();
-    JNItools::callJavaPaseKeyBack();
+    install(false);
+    JNItools::callJavaCloseApp();
     driver.step();
-    EXPECT_FALSE(driver.director()->isPaused());
-    EXPECT_FALSE(driver.director()->isEnded());
-    JNItools::callJavaPaseKeyBack();
-    driver.step();
-    EXPECT_EQ(asked, 2);
     EXPECT_TRUE(driver.director()->isEnded());
     EXPECT_TRUE(NativeCallIns::hasClosedApp());
 }

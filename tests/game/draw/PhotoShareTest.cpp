@@ -7,6 +7,7 @@
 #include "DrawFixture.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture2D.h"
+#include "game/DialogTaps.h"
 #include "game/platform/NativeCallIns.h"
 #include "game/platform/share/ShareSDK.h"
 #include "game/platform/share/ShareSettings.h"
@@ -155,6 +156,9 @@ TEST_F(PhotoShareTest, ShareCopiesTheScreenshotIntoTheSharedFolder) {
         eng::MenuItem* share = item(Draw::kShareTag);
         ASSERT_TRUE(share->isVisible());
         driver.tap(share->getPosition());
+        EXPECT_FALSE(driver.logContains("#### HelloWorld 开始分享")) << "not before the parents' gate";
+        ASSERT_TRUE(gametest::answerGate(driver, true));
+        driver.step();  // the gate goes, then the shot is taken
         EXPECT_TRUE(driver.logContains("#### HelloWorld 开始分享")) << c.outcome;
         driver.step(2);
         EXPECT_TRUE(driver.logContains(c.outcome)) << c.outcome;

@@ -4,6 +4,7 @@
 #include "HomeFixture.h"
 #include "engine/base/NotificationCenter.h"
 #include "engine/render/Sprite.h"
+#include "game/DialogTaps.h"
 #include "game/flygame/FlyGameScene.h"
 
 namespace {
@@ -128,25 +129,28 @@ TEST_F(HomeLayerTest, TitleTailJumpsTwentyAndSnapsBackAfterThreeSeconds) {
     EXPECT_EQ(app.currentLevel, 0) << "the tail starts nothing";
 }
 
-TEST_F(HomeLayerTest, BackKeyAsksForTheExitDialogAndNothingElse) {
+TEST_F(HomeLayerTest, BackKeyAsksTheGamesExitQuestionAndNothingElse) {
     HomeLayer* home = goHome();
     host.clear();
     audio->clear();
     driver.pressBack();
     driver.step(5);
-    ASSERT_EQ(host.calls().size(), 1u);
-    EXPECT_EQ(host.calls()[0].name, "sendMSG_ColoseAPPDialog");
+    EXPECT_NE(ExitDialog::current(), nullptr);
+    EXPECT_TRUE(host.calls().empty()) << "the host is not asked";
     EXPECT_TRUE(audio->callsOf("playEffect").empty());
     EXPECT_EQ(homeLayer(), home);
 }
 
-TEST_F(HomeLayerTest, VideoButtonAsksForTheVideoPageWithoutAClick) {
+TEST_F(HomeLayerTest, VideoButtonAsksForTheVideoPageWithoutAClickOnceTheGateIsPassed) {
     HomeLayer* home = goHome();
     host.clear();
     driver.tap(centreOf(home->getChildByTag(16)));
     driver.step(4);
-    EXPECT_EQ(host.countOf("sendMSG_showAD"), 1u);
+    EXPECT_EQ(host.countOf("sendMSG_showAD"), 0u) << "not before the parents' gate";
     EXPECT_EQ(effectCount("p_pressed"), 0u);
+    ASSERT_TRUE(gametest::answerGate(driver, true));
+    driver.step(2);
+    EXPECT_EQ(host.countOf("sendMSG_showAD"), 1u);
 }
 
 TEST_F(HomeLayerTest, LockedDrawingButtonOpensThePriceDialogThatBlocksTheHome) {
@@ -165,16 +169,15 @@ TEST_F(HomeLayerTest, LockedDrawingButtonOpensThePriceDialogThatBlocksTheHome) {
     driver.tap(levelButton(1)->getPosition());
     driver.step(5);
     EXPECT_EQ(app.currentLevel, 0);
-    host.clear();
     driver.pressBack();
     driver.step(30);
-    EXPECT_EQ(host.countOf("sendMSG_ColoseAPPDialog"), 0u);
+    EXPECT_EQ(ExitDialog::current(), nullptr);
     EXPECT_EQ(driver.runningScene()->getChildByTag(100), nullptr) << "Back closed the dialog";
     EXPECT_FALSE(app.inputLocked);
 
     // Home is live again.
     driver.pressBack();
-    EXPECT_EQ(host.countOf("sendMSG_ColoseAPPDialog"), 1u);
+    EXPECT_NE(ExitDialog::current(), nullptr);
 }
 
 TEST_F(HomeLayerTest, MoreAppsBoardShowsOnlyAfterItsDate) {

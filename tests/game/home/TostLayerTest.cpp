@@ -7,6 +7,7 @@
 #include "engine/render/SpriteFrame.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/ui/MenuItem.h"
+#include "game/DialogTaps.h"
 #include "game/flygame/WinLayer.h"
 
 namespace {
@@ -177,13 +178,12 @@ TEST_F(TostLayerTest, LayerBlockedByTwoDialogsWaitsForBoth) {
     driver.step(30);
     ASSERT_EQ(driver.runningScene()->getChildByTag(100), nullptr);
     EXPECT_TRUE(app.inputLocked) << "the second dialog is still up";
-    host.clear();
     driver.pressBack();
     driver.step(30);
-    EXPECT_EQ(host.countOf("sendMSG_ColoseAPPDialog"), 0u) << "Back closes the second dialog, not the home";
+    EXPECT_EQ(ExitDialog::current(), nullptr) << "Back closes the second dialog, not the home";
     EXPECT_EQ(driver.runningScene()->getChildByTag(101), nullptr);
     driver.pressBack();
-    EXPECT_EQ(host.countOf("sendMSG_ColoseAPPDialog"), 1u);
+    EXPECT_NE(ExitDialog::current(), nullptr);
 }
 
 }  // namespace

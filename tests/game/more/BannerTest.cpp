@@ -8,6 +8,7 @@
 #include "engine/network/HttpClient.h"
 #include "engine/render/Label.h"
 #include "engine/render/Texture2D.h"
+#include "game/DialogTaps.h"
 #include "game/more/BannerADS.h"
 #include "game/more/PromoFixture.h"
 #include "game/more/PromoPictures.h"
@@ -77,10 +78,14 @@ TEST_F(BannerTest, ShowsTheAdvertOfItsTagAndOpensItsPageOnTap) {
 
     driver.step(31);  // the re-enable timer has run
     driver.tap(eng::Vec2(960 + 200, 540 - 100));
+    EXPECT_EQ(host.countOf("sendMSG_OpenURL"), 0u) << "not before the parents' gate";
+    ASSERT_TRUE(gametest::answerGate(driver, true));
+    driver.step(2);
     ASSERT_EQ(host.countOf("sendMSG_OpenURL"), 1u);
     EXPECT_EQ(host.callsOf("sendMSG_OpenURL")[0].text, server.baseUrl() + "/ads/android2.html");
     EXPECT_EQ(host.callsOf("sendMSG_OpenURL")[0].signature, "(Ljava/lang/String;)V");
     driver.tap(eng::Vec2(960 + 240, 540));  // outside the picture
+    EXPECT_EQ(ParentsGateLayer::current(), nullptr);
     EXPECT_EQ(host.countOf("sendMSG_OpenURL"), 1u);
 }
 
@@ -129,6 +134,7 @@ TEST_F(BannerTest, AServerFailureAfterACachedPictureKeepsItShowsTheLabelAndRetri
     const std::size_t asked = server.countOf("/advertise/fetchAdvertise");
     driver.tap(eng::Vec2(960, 540));
     EXPECT_EQ(host.countOf("sendMSG_OpenURL"), 0u);
+    EXPECT_EQ(ParentsGateLayer::current(), nullptr) << "a fetch again leaves nothing: no gate";
     ASSERT_TRUE(pumpUntilIdle());
     EXPECT_EQ(server.countOf("/advertise/fetchAdvertise"), asked + 1);
 }

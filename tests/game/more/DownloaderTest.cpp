@@ -10,6 +10,7 @@
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture2D.h"
 #include "engine/ui/MenuItemSprite.h"
+#include "game/DialogTaps.h"
 #include "game/more/PromoFixture.h"
 #include "game/more/VNHttpSingleton.h"
 #include "game/more/VNMoreIconLayer.h"
@@ -211,6 +212,9 @@ TEST_F(BoardTest, DropsInSwingsFliesUpEverySixteenSecondsAndAsksForTheAppList) {
     eng::MenuItemSprite* item = board->getIconItem();
     const eng::Size size = item->getContentSize();
     driver.tap(item->convertToWorldSpace(eng::Vec2(size.width * 0.5f, size.height * 0.5f)));
+    EXPECT_EQ(host.countOf("sendMSG_toMore"), 0u) << "not before the parents' gate";
+    ASSERT_TRUE(gametest::answerGate(driver, true));
+    driver.step(2);
     EXPECT_EQ(host.countOf("sendMSG_toMore"), 1u);
     EXPECT_EQ(host.callsOf("sendMSG_toMore")[0].signature, "()V");
 

@@ -8,6 +8,7 @@
 #include "engine/ui/Menu.h"
 #include "engine/ui/MenuItemSprite.h"
 #include "engine/ui/ScrollView.h"
+#include "game/DialogTaps.h"
 #include "game/app/GameApp.h"
 #include "game/more/BannerADS.h"
 #include "game/more/More.h"
@@ -100,12 +101,22 @@ TEST_F(MorePageTest, AnIconSendsItsAppWithExactSpacingAndEscapedValues) {
     ASSERT_NE(page, nullptr);
     ASSERT_EQ(page->getAppinfoList().size(), 2u);
 
+    // Each through the parents' gate.
+    auto passGate = [this] {
+        EXPECT_TRUE(gametest::answerGate(driver, true));
+        driver.step(2);
+    };
     driver.tap(
         worldCentre(page->getChildByTag(More::kFirstAppTag + 1)->getChildByTag(More::kFirstAppTag + 1)));
+    EXPECT_EQ(host.countOf("sendMSG_DownApp"), 0u);
+    passGate();
     page->downOne(0);
+    passGate();
     page->downOne(5);  // the file has no sixth app
+    EXPECT_EQ(ParentsGateLayer::current(), nullptr);
     driver.tap(
         worldCentre(page->getChildByTag(More::kFirstAppTag + 9)->getChildByTag(More::kFirstAppTag + 9)));
+    EXPECT_EQ(ParentsGateLayer::current(), nullptr) << "no app: nothing to ask for";
     std::vector<RecordingHost::Call> calls = host.callsOf("sendMSG_DownApp");
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(
@@ -155,6 +166,8 @@ TEST_F(MorePageTest, DraggingTheStripNeverOpensABannerAndOnlyMovesSideways) {
         if (strip(page)->isNodeVisible(banner(page, i))) target = banner(page, i);
     ASSERT_NE(target, nullptr);
     driver.tap(worldCentre(target));
+    ASSERT_TRUE(gametest::answerGate(driver, true));
+    driver.step(2);
     ASSERT_EQ(host.countOf("sendMSG_OpenURL"), 1u);
     EXPECT_EQ(host.callsOf("sendMSG_OpenURL")[0].text, target->getHrefUrl());
 }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -34,13 +35,21 @@ protected:
     GameApp app;
 };
 
-TEST_F(ParentsPageTest, TheTextHasTwentyThreeLinesInThreeBlocks) {
+std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
-    std::string all = ToParents::kText;
-    ASSERT_EQ(all.back(), '\n');
-    std::istringstream in(all);
+    std::istringstream in(text);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
-    ASSERT_EQ(lines.size(), 23u);
+    return lines;
+}
+
+bool hasLine(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+TEST_F(ParentsPageTest, TheTextKeepsItsPitchAndItsBlocks) {
+    const std::string all = ToParents::textFor({"a@b.cn", "途宝启蒙", "123456"});
+    ASSERT_EQ(all.back(), '\n');
+    const std::vector<std::string> lines = linesOf(all);
     EXPECT_EQ(lines[0].rfind("《", 0), 0u);
     EXPECT_EQ(lines[1], "射击闯关认知学英文，妈妈再也不用担心宝宝玩游戏！");
     EXPECT_EQ(lines[2], "玩中学");
@@ -48,7 +57,49 @@ TEST_F(ParentsPageTest, TheTextHasTwentyThreeLinesInThreeBlocks) {
     EXPECT_EQ(lines[4], ">>>射击闯关：将英文学习与认知，结合游戏反复练习；");
     EXPECT_EQ(lines[5], ">>>趣味涂鸦和拼图：涂涂画画实现益智启蒙。");
     EXPECT_EQ(lines[12], "欢迎联系我们，提出宝贵建议，共同为孩子设计更优秀的产品！");
-    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].empty(), i == 6 || i == 13) << i;
+    // Four blocks: pitch, contact, the maker, privacy.
+    std::vector<std::size_t> empty;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].empty()) empty.push_back(i);
+    EXPECT_THAT(empty, ::testing::ElementsAre(6u, 13u, 23u));
+    EXPECT_EQ(lines[24], "隐私说明");
+}
+
+// A parent sees real contact lines or none: each setting makes its line, an empty one leaves it out.
+TEST_F(ParentsPageTest, ContactLinesComeFromTheSettingsAndEmptyOnesAreLeftOut) {
+    struct Case {
+        ToParents::Contact contact;
+        std::vector<std::string> shown;
+        std::vector<const char*> absent;
+    };
+    const Case cases[] = {
+        {{"hello@tuppo.cn", "途宝启蒙", "908123"},
+         {"联系邮箱：hello@tuppo.cn", "公众号：途宝启蒙", "家长交流群：908123"},
+         {}},
+        {{"", "", ""}, {}, {"联系邮箱", "公众号", "家长交流群"}},
+        {{"", "途宝启蒙", ""}, {"公众号：途宝启蒙"}, {"联系邮箱", "家长交流群"}},
+    };
+    for (const Case& c : cases) {
+        const std::string text = ToParents::textFor(c.contact);
+        const std::vector<std::string> lines = linesOf(text);
+        for (const std::string& line : c.shown) EXPECT_TRUE(hasLine(lines, line)) << line;
+        for (const char* word : c.absent) EXPECT_EQ(text.find(word), std::string::npos) << word;
+        EXPECT_EQ(text.find("发布时填写"), std::string::npos);
+        EXPECT_EQ(text.find("example.org"), std::string::npos);
+    }
+    // This build's own text has no placeholder either (its settings are empty by default).
+    EXPECT_EQ(ToParents::pageText().find("发布时填写"), std::string::npos);
+    EXPECT_EQ(ToParents::pageText().find("example"), std::string::npos);
+}
+
+TEST_F(ParentsPageTest, ThePrivacyStatementIsWrittenFromTheListOfRequests) {
+    const std::string text = ToParents::pageText();
+    const std::size_t privacy = text.find("隐私说明\n");
+    ASSERT_NE(privacy, std::string::npos);
+    for (const ToParents::OutboundRequest& request : ToParents::outboundRequests())
+        EXPECT_NE(text.find(request.stated, privacy), std::string::npos) << request.stated;
+    for (const char* claim : {"使用统计只记在本机", "照片和画作只存在本机", "除此以外游戏不连网"})
+        EXPECT_NE(text.find(claim, privacy), std::string::npos) << claim;
 }
 
 TEST_F(ParentsPageTest, OpensOnTheTopOfTheTextRightUnderTheFrame) {

@@ -25,7 +25,7 @@ protected:
 };
 
 TEST_F(HostBridgeTest, OutgoingMessagesCarryTheirNamesAndSignatures) {
-    JNItools::callJavaPaseKeyBack();
+    EXPECT_TRUE(JNItools::callJavaCloseApp());
     JNItools::callJavaToMore();
     JNItools::callJavaStaticVoidMathod("sendMSG_showAD");
     JNItools::callJavaStaticVoidMathod("sendMSG_TakePhoto");
@@ -41,7 +41,7 @@ TEST_F(HostBridgeTest, OutgoingMessagesCarryTheirNamesAndSignatures) {
     for (const RecordingHost::Call& call : host.calls())
         seen.push_back(call.name + call.signature + call.text + ":" + std::to_string(call.value));
     EXPECT_THAT(seen,
-                ElementsAre("sendMSG_ColoseAPPDialog()V:0", "sendMSG_toMore()V:0", "sendMSG_showAD()V:0",
+                ElementsAre("sendMSG_CloseApp()V:0", "sendMSG_toMore()V:0", "sendMSG_showAD()V:0",
                             "sendMSG_TakePhoto()V:0", "sendMSG_PlayVedio()V:0",
                             "sendMSG_OpenURL(Ljava/lang/String;)Vhttps://example.org/a?b=\"c\":0",
                             "sendMSG_DownApp(Ljava/lang/String;)V{    \"name\":\"鱼\",    \"url\":\"u\",    "

@@ -19,6 +19,7 @@
 #include "engine/core/Scene.h"
 #include "engine/network/HttpClient.h"
 #include "engine/platform/HeadlessGLView.h"
+#include "game/app/ExitDialog.h"
 #include "game/app/GameApp.h"
 #include "game/app/HomeLayer.h"
 #include "game/flygame/FlyGameModel.h"
@@ -82,12 +83,9 @@ GameSession::GameSession(const std::string& dataDir, View view) : _dataDir(dataD
     _host.onCall = [this](const RecordingHost::Call& call) {
         if (call.name == "sendMSG_PlayVedio") {
             NativeCallIns::playMovieEnd();
-        } else if (call.name == "sendMSG_ColoseAPPDialog") {
-            ++_exitDialogs;
-            if (_exitAnswer == ExitAnswer::Confirm)
-                NativeCallIns::closeApp();
-            else
-                NativeCallIns::cancelCloseApp();
+        } else if (call.name == "sendMSG_CloseApp") {
+            // As the desktop and Android hosts do on the exit question's yes.
+            NativeCallIns::closeApp();
         }
     };
     setUp();
@@ -171,7 +169,19 @@ void GameSession::step(int frames) {
     for (int i = 0; i < frames; ++i) {
         _driver->step();
         ++s_clockFrames;
+        answerExitQuestion();
     }
+}
+
+void GameSession::answerExitQuestion() {
+    ExitDialog* dialog = ExitDialog::current();
+    if (!dialog || !dialog->isReady()) return;
+    ++_exitDialogs;
+    // A finger on the button, lifted at once: the dialog acts in the next frame.
+    const eng::Vec2 at =
+        ModalDialog::screenCentre(_exitAnswer == ExitAnswer::Confirm ? dialog->yesItem : dialog->noItem);
+    _driver->touchDown(at, 7);
+    _driver->touchUp(at, 7);
 }
 
 bool GameSession::restart(double wallSeconds) {

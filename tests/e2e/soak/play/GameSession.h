@@ -25,8 +25,9 @@ class RecordingAudioBackend;
 namespace e2e {
 
 // One run of the real game as a process would have it: the headless driver,
-// the recording host (it plays the intro movie's end at once, answers the
-// exit dialog as told and reports a working network), the recording audio
+// the recording host (it plays the intro movie's end at once, closes the app
+// on "sendMSG_CloseApp" and reports a working network), a grown-up who taps
+// the game's exit question as told whenever it is up, the recording audio
 // and analytics, the stand-in promotion server on the loopback (the home
 // screen's board and the more-apps page talk to it), and a GameApp, all on a
 // writable directory that outlives the run, so restart() is what the next
@@ -64,8 +65,10 @@ public:
     const std::string& dataDir() const { return _dataDir; }
     // "http://127.0.0.1:<port>", empty if the stand-in could not start.
     std::string promoServer() const;
+    // The stand-in itself (what it was asked), null if it could not start.
+    tuppo::standin::StandinServer* server() const { return _server.get(); }
 
-    // The answer the host gives the next exit dialogs.
+    // The answer the grown-up taps on the next exit questions.
     void setExitAnswer(ExitAnswer answer) { _exitAnswer = answer; }
     std::size_t exitDialogsShown() const { return _exitDialogs; }
     // True once the engine has been told to end (a confirmed exit).
@@ -87,6 +90,7 @@ public:
 private:
     void setUp();
     void tearDown();
+    void answerExitQuestion();
 
     std::string _dataDir;
     bool _ownsDataDir = false;

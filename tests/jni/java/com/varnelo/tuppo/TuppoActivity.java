@@ -28,7 +28,7 @@ public final class TuppoActivity {
 
     public static void sendMSG_PlayVedio() { record("sendMSG_PlayVedio()V"); }
 
-    public static void sendMSG_ColoseAPPDialog() { record("sendMSG_ColoseAPPDialog()V"); }
+    public static void sendMSG_CloseApp() { record("sendMSG_CloseApp()V"); }
 
     public static void sendMSG_CloseApp() { record("sendMSG_CloseApp()V"); }
 

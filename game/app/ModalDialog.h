@@ -1,0 +1,77 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/base/Color.h"
+#include "engine/core/LayerColor.h"
+#include "engine/ui/MenuItem.h"
+
+namespace eng {
+class Label;
+class MenuItemSprite;
+class Node;
+}  // namespace eng
+
+// A question the game asks over the running page (the exit question, the
+// parents' gate): the page dims, a panel grows in, every layer beneath loses
+// its touches and its Back key, and the shared input lock is on until the
+// dialog has gone. Drawn with the game's own dialog art and font, so it works
+// in a window, headless and in scripts alike.
+class ModalDialog : public eng::LayerColor {
+public:
+    // Above every page's own layers and dialogs.
+    static constexpr int kZOrder = 1000;
+    static constexpr float kGrowSeconds = 0.2f;
+
+    ~ModalDialog() override;
+
+    // Puts the dialog over the running scene. Without a running scene it logs
+    // one line saying what was refused and returns false.
+    bool showOnRunningScene(const std::string& refused);
+    // The panel has grown to full size: taps land where its buttons are drawn.
+    bool isReady() const { return _ready; }
+    // Shrinks away and removes itself; the layers beneath take input again
+    // once it has gone.
+    void close();
+    bool isClosing() const { return _closing; }
+
+    void onEnter() override;
+    void onExit() override;
+
+    // The centre of a node in screen coordinates (where a finger taps it).
+    static eng::Vec2 screenCentre(const eng::Node* node);
+
+protected:
+    ModalDialog() = default;
+    bool initDialog(int tag);
+    // The Back key: closes the dialog unless a subclass answers it otherwise.
+    virtual void onBack() { close(); }
+    // Hides the dialog at once, then, on the next tick, runs `then` and removes
+    // the dialog (so nothing of it is drawn or photographed by what `then` does).
+    void vanishThen(std::function<void()> then);
+
+    // The panel everything is drawn on, centred on the screen; it grows in.
+    eng::Node* content() const { return _content; }
+    // A rounded button in the dialog's look: a tinted panel with a label.
+    static eng::MenuItemSprite* makeButton(const std::string& text, const eng::Size& size,
+                                           const eng::Color3B& tint, float fontSize,
+                                           const eng::MenuCallback& callback);
+    static eng::Label* makeLabel(const std::string& text, float fontSize, const eng::Color3B& colour);
+    // The game's cream dialog panel at any size.
+    static eng::Node* makePanel(const eng::Size& size, const eng::Color3B& tint);
+
+    static const eng::Color3B kInk;
+
+private:
+    void setBlocking(bool on);
+
+    eng::Node* _content = nullptr;
+    std::vector<eng::Node*> _blocked;
+    bool _blocking = false;
+    bool _ready = false;
+    bool _closing = false;
+    bool _lockWasOn = false;
+    bool _keyListening = false;
+};
