@@ -184,7 +184,8 @@ bool Image::decodeJPEG(const uint8_t* data, std::size_t size, bool headerOnly, i
                             &subsamp, &colorspace) != 0) {
         return fail("bad JPEG header: %s", tjGetErrorStr2(tj.handle));
     }
-    if (sourceWidth <= 0 || sourceHeight <= 0) return fail("bad JPEG size %d x %d", sourceWidth, sourceHeight);
+    if (sourceWidth <= 0 || sourceHeight <= 0)
+        return fail("bad JPEG size %d x %d", sourceWidth, sourceHeight);
     int width = sourceWidth, height = sourceHeight;
     if (maxSide > 0 && (width > maxSide || height > maxSide)) {
         // The decoder scales by whole factors (n/8): the largest that fits, else the smallest.
@@ -245,7 +246,8 @@ struct TiffReader {
     bool little;
     bool u16(std::size_t at, unsigned& out) const {
         if (at + 2 > size) return false;
-        out = little ? unsigned(base[at]) | unsigned(base[at + 1]) << 8 : unsigned(base[at]) << 8 | base[at + 1];
+        out = little ? unsigned(base[at]) | unsigned(base[at + 1]) << 8
+                     : unsigned(base[at]) << 8 | base[at + 1];
         return true;
     }
     bool u32(std::size_t at, uint32_t& out) const {
@@ -326,14 +328,34 @@ void Image::applyOrientation(int orientation, bool headerOnly) {
         for (int x = 0; x < w; ++x) {
             int ox = x, oy = y;
             switch (orientation) {
-                case 2: ox = w - 1 - x; break;                    // mirrored
-                case 3: ox = w - 1 - x; oy = h - 1 - y; break;    // upside down
-                case 4: oy = h - 1 - y; break;                    // mirrored upside down
-                case 5: ox = y; oy = x; break;                    // transposed
-                case 6: ox = h - 1 - y; oy = x; break;            // turned right to be upright
-                case 7: ox = h - 1 - y; oy = w - 1 - x; break;    // transversed
-                case 8: ox = y; oy = w - 1 - x; break;            // turned left to be upright
-                default: break;
+                case 2:
+                    ox = w - 1 - x;
+                    break;  // mirrored
+                case 3:
+                    ox = w - 1 - x;
+                    oy = h - 1 - y;
+                    break;  // upside down
+                case 4:
+                    oy = h - 1 - y;
+                    break;  // mirrored upside down
+                case 5:
+                    ox = y;
+                    oy = x;
+                    break;  // transposed
+                case 6:
+                    ox = h - 1 - y;
+                    oy = x;
+                    break;  // turned right to be upright
+                case 7:
+                    ox = h - 1 - y;
+                    oy = w - 1 - x;
+                    break;  // transversed
+                case 8:
+                    ox = y;
+                    oy = w - 1 - x;
+                    break;  // turned left to be upright
+                default:
+                    break;
             }
             dst[std::size_t(oy) * outW + ox] = src[std::size_t(y) * w + x];
         }

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <utility>
 #include <new>
+#include <utility>
 
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/FileUtils.h"
@@ -623,7 +623,8 @@ bool Draw::onPicture(const eng::Vec2& point, int minAlpha) const {
     if (!stencil) return false;
     const eng::Size size = stencil->getContentSize();
     const float scale = _stencilScale > 0 ? _stencilScale : 1.0f;
-    const eng::Vec2 local = (point - stencil->getPosition()) / scale + eng::Vec2(size.width / 2, size.height / 2);
+    const eng::Vec2 local =
+        (point - stencil->getPosition()) / scale + eng::Vec2(size.width / 2, size.height / 2);
     // A shape whose pixels cannot be read counts as its whole rectangle.
     if (!_shape.isLoaded())
         return local.x >= 0 && local.y >= 0 && local.x < size.width && local.y < size.height;
@@ -909,9 +910,8 @@ void Draw::takePhotoEnd(std::string path) {
 void Draw::loadPhoto() {
     if (photoInk) photoInk->clear();
     photoReady = true;
-    photoTexture = photoPath.empty()
-                       ? nullptr
-                       : eng::TextureCache::getInstance()->addImage(photoPath, kPhotoMaxSide);
+    photoTexture =
+        photoPath.empty() ? nullptr : eng::TextureCache::getInstance()->addImage(photoPath, kPhotoMaxSide);
     eng::log("%s", photoPath.c_str());
     removeChildByTag(kPhotoTag);
     if (getChildByTag(kPhotoExtraTag)) removeChildByTag(kPhotoExtraTag);
@@ -939,15 +939,17 @@ void Draw::showPhotoUnusable() {
         const eng::Size c = camera->getContentSize();
         const eng::Color4F red(0.9f, 0.1f, 0.1f, 1.0f);
         const float inset = c.width * 0.18f;
-        cross->drawSegment(eng::Vec2(inset, inset), eng::Vec2(c.width - inset, c.height - inset), c.width * 0.06f, red);
-        cross->drawSegment(eng::Vec2(inset, c.height - inset), eng::Vec2(c.width - inset, inset), c.width * 0.06f, red);
+        cross->drawSegment(eng::Vec2(inset, inset), eng::Vec2(c.width - inset, c.height - inset),
+                           c.width * 0.06f, red);
+        cross->drawSegment(eng::Vec2(inset, c.height - inset), eng::Vec2(c.width - inset, inset),
+                           c.width * 0.06f, red);
         camera->addChild(cross, 1);
     }
     addChild(camera, 499, kPhotoExtraTag);
-    camera->runAction(eng::Repeat::create(eng::Sequence::create(eng::RotateTo::create(0.06f, 8.0f),
-                                                                eng::RotateTo::create(0.12f, -8.0f),
-                                                                eng::RotateTo::create(0.06f, 0.0f)),
-                                          3));
+    camera->runAction(eng::Repeat::create(
+        eng::Sequence::create(eng::RotateTo::create(0.06f, 8.0f), eng::RotateTo::create(0.12f, -8.0f),
+                              eng::RotateTo::create(0.06f, 0.0f)),
+        3));
     playEffect(kUnusablePhotoSound);
 }
 

@@ -155,11 +155,12 @@ TEST_F(ChooserOverlayTest, TheOverlayDropsInWithItsButtonsAndTheDimmedPageTakesN
     page->menuShowOrHide();
     audio->clear();
     const eng::Vec2 swatch(65 + 265 * 3 + 110, 90);
-    for (int tag : {Draw::kBackTag, Draw::kReplayTag, Draw::kRightTag, Draw::kLeftTag, Draw::kColourWordTag}) {
+    for (int tag :
+         {Draw::kBackTag, Draw::kReplayTag, Draw::kRightTag, Draw::kLeftTag, Draw::kColourWordTag}) {
         driver.stepSeconds(1.1);
         driver.tap(centreOf(item(tag)));
         driver.step();
-        EXPECT_EQ(layerOf<Draw>(), page) << "tag " << tag << " left the page";
+        ASSERT_EQ(layerOf<Draw>(), page) << "tag " << tag << " left the page";
         EXPECT_EQ(page->pictureIndex, 7) << "tag " << tag;
     }
     driver.stepSeconds(1.1);
@@ -185,7 +186,8 @@ TEST_F(ChooserOverlayTest, ThePurchaseAndItsChargeLandInOneWrite) {
     auto onDisk = [&file] {
         eng::UserDefault::setStorePath(file);  // a new process: only what was written
         eng::UserDefault* store = eng::UserDefault::getInstance();
-        return std::make_pair(store->getBoolForKey("userbuydraw", false), store->getIntegerForKey("total_score", 100));
+        return std::make_pair(store->getBoolForKey("userbuydraw", false),
+                              store->getIntegerForKey("total_score", 100));
     };
     dialog->buyHuahua();
     // What a kill right here leaves: the page bought and the coins taken, together.

@@ -262,7 +262,8 @@ TEST_F(ColouringTest, TheBrushSoundIsShortAndNeverStacks) {
     // (Over one row, so that the picture is not finished on the way.)
     for (int stroke = 0; stroke < 3; ++stroke)
         driver.drag(fingerFor(eng::Vec2(700, 640)), fingerFor(eng::Vec2(1200, 650)), 60);
-    for (int dab = 0; dab < 6; ++dab) driver.drag(fingerFor(eng::Vec2(900 + 20 * dab, 700)), fingerFor(eng::Vec2(910 + 20 * dab, 700)), 2);
+    for (int dab = 0; dab < 6; ++dab)
+        driver.drag(fingerFor(eng::Vec2(900 + 20 * dab, 700)), fingerFor(eng::Vec2(910 + 20 * dab, 700)), 2);
     std::set<unsigned> playing;
     std::size_t plays = 0, most = 0;
     for (const eng::AudioCall& call : audio->calls()) {
@@ -323,7 +324,8 @@ TEST_F(ColouringTest, AfterTheFiftiethPictureTheOverlayComesInsteadOfTheNext) {
     driver.stepSeconds(0.2);
     ASSERT_NE(overlay(), nullptr);
     for (eng::Node* child : page->getChildren()) {
-        if (child != overlay()) EXPECT_LT(child->getLocalZOrder(), overlay()->getLocalZOrder()) << child->getTag();
+        if (child == overlay()) continue;
+        EXPECT_LT(child->getLocalZOrder(), overlay()->getLocalZOrder()) << child->getTag();
     }
     EXPECT_EQ(overlay()->getTag(), 1000);
     EXPECT_EQ(overlay()->getOpacity(), 175);
