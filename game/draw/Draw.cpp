@@ -66,6 +66,9 @@ constexpr int kCoverageStep = 50;
 // clipper shows it (its alpha threshold, 0.05).
 constexpr int kCoveragePointAlpha = 128;
 constexpr int kPaintAlpha = 13;
+// How much of the picture a coverage point needs around it (design pixels, each way).
+constexpr float kCoverageMargin = 15.0f;
+constexpr std::size_t kMinCoveragePoints = 6;
 constexpr float kSpringStiffness = 5000000.0f;
 // Strokes are baked into the ink's texture when a touch ends, and during a long
 // stroke once this many vertices (about 30 brush or 50 ink segments) are unbaked,
@@ -608,12 +611,22 @@ void Draw::getrectPoints() {
         const float scale = stencil->getScaleX();
         const eng::Size drawn(size.width * scale, size.height * scale);
         const eng::Vec2 origin = stencil->getPosition() - eng::Vec2(drawn.width / 2, drawn.height / 2);
+        // A point counts where a brush laid inside the lines reaches it: on the
+        // picture with some of it around; slivers count only if nothing else does.
+        std::vector<eng::Vec2> slivers;
         for (int i = 0; i < drawn.width; i += kCoverageStep) {
             for (int j = 0; j < drawn.height; j += kCoverageStep) {
                 const eng::Vec2 point = origin + eng::Vec2(static_cast<float>(i), static_cast<float>(j));
-                if (onPicture(point, kCoveragePointAlpha)) coveragePoints.push_back(point);
+                if (!onPicture(point, kCoveragePointAlpha)) continue;
+                bool inside = true;  // (a bare rectangle has no slivers)
+                for (const eng::Vec2& d : {eng::Vec2(kCoverageMargin, 0), eng::Vec2(-kCoverageMargin, 0),
+                                           eng::Vec2(0, kCoverageMargin), eng::Vec2(0, -kCoverageMargin)})
+                    inside = inside && (!_shape.isLoaded() || onPicture(point + d, kCoveragePointAlpha));
+                (inside ? coveragePoints : slivers).push_back(point);
             }
         }
+        if (coveragePoints.size() < kMinCoveragePoints)
+            coveragePoints.insert(coveragePoints.end(), slivers.begin(), slivers.end());
     }
     coverageTotal = static_cast<int>(coveragePoints.size());
     coverageReached = false;
@@ -973,7 +986,8 @@ void Draw::pruneSharedPictures(const std::string& folder, std::size_t keep) {
         const std::size_t prefix = std::strlen(kSharedPrefix);
         if (name.compare(0, prefix, kSharedPrefix) != 0 || it->path().extension() != ".png") continue;
         const std::string stem = it->path().stem().string().substr(prefix);
-        if (stem.empty() || stem.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (stem.empty() || stem.size() > 18 || stem.find_first_not_of("0123456789") != std::string::npos)
+            continue;
         shots.emplace_back(std::stoll(stem), it->path().string());
     }
     if (shots.size() <= keep) return;

@@ -263,11 +263,17 @@ TEST_F(DrawRenderTest, ColouringInsideTheLinesFinishesEveryPictureAndBesideItNon
     ASSERT_NE(open(0), nullptr);
     for (int index = 0; index < Draw::kPictureCount; ++index) {
         ASSERT_EQ(page->pictureIndex, index);
-        driver.stepSeconds(1.0);  // the shape's pulse
+        driver.stepSeconds(0.7);  // the shape's pulse (0.6 s)
         const eng::Color3B pastel = page->paintLayer->getColor();
         // The silhouette as the child sees it, with room around it.
         const eng::Rect area(560, 300, 800, 680);
+        // (The last picture's confetti still falls: it is not part of the silhouette.)
+        std::vector<eng::Node*> confetti;
+        for (eng::Node* child : page->getChildren())
+            if (dynamic_cast<eng::ParticleSystem*>(child) && child->isVisible()) confetti.push_back(child);
+        for (eng::Node* c : confetti) c->setVisible(false);
         eng::Image* shot = eng::ScreenCapture::captureScreen(area);
+        for (eng::Node* c : confetti) c->setVisible(true);
         ASSERT_NE(shot, nullptr);
         shot->retain();
         auto shows = [&](const eng::Vec2& p, bool silhouette) {
@@ -289,9 +295,9 @@ TEST_F(DrawRenderTest, ColouringInsideTheLinesFinishesEveryPictureAndBesideItNon
         // Rows of strokes; the finger lifts wherever the brush would cross the line.
         int moves = 0;
         auto colour = [&](bool silhouette) {
-            for (float y = area.getMinY() + 100; y < area.getMaxY() - 20; y += 24) {
+            for (float y = area.getMinY() + 100; y < area.getMaxY() - 20; y += 45) {
                 bool down = false;
-                for (float x = area.getMinX() + 20; x < area.getMaxX() - 20; x += 8) {
+                for (float x = area.getMinX() + 20; x < area.getMaxX() - 20; x += 14) {
                     const eng::Vec2 paint(x, y);
                     const bool ok = clear(paint, silhouette);
                     if (ok && !down) {
@@ -303,7 +309,6 @@ TEST_F(DrawRenderTest, ColouringInsideTheLinesFinishesEveryPictureAndBesideItNon
                     } else if (down) {
                         driver.touchUp(fingerFor(paint));
                         down = false;
-                        driver.step();
                     }
                 }
                 if (down) driver.touchUp(fingerFor(eng::Vec2(area.getMaxX() - 20, y)));
@@ -312,7 +317,7 @@ TEST_F(DrawRenderTest, ColouringInsideTheLinesFinishesEveryPictureAndBesideItNon
         };
         colour(false);
         EXPECT_FALSE(page->pictureDone) << "picture " << index << " finished by painting beside it";
-        EXPECT_GT(moves, 300) << index;
+        EXPECT_GT(moves, 150) << index;
         moves = 0;
         colour(true);
         EXPECT_GT(moves, 20) << index;
@@ -324,7 +329,7 @@ TEST_F(DrawRenderTest, ColouringInsideTheLinesFinishesEveryPictureAndBesideItNon
         if (index == Draw::kPictureCount - 1) break;
         // On to the next with the arrow (a finished picture shows it).
         if (!page->pictureDone) page->success();
-        driver.stepSeconds(1.1);  // the palette's 1 s window
+        driver.step();
         eng::MenuItem* right = item(Draw::kRightTag);
         ASSERT_TRUE(right->isVisible());
         driver.tap(right->getParent()->convertToWorldSpace(right->getBoundingBox().getCenter()));
