@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
@@ -63,6 +64,18 @@ bool Image::initWithImageFileHeader(const std::string& path) {
     return decode(data.getBytes(), data.getSize(), true, path.c_str());
 }
 
+bool Image::initWithImageFile(const std::string& path, int maxSide) {
+    Data data;
+    if (!FileUtils::getInstance()->getContents(path, data)) return false;
+    return decode(data.getBytes(), data.getSize(), false, path.c_str(), maxSide);
+}
+
+bool Image::initWithImageFileHeader(const std::string& path, int maxSide) {
+    Data data;
+    if (!FileUtils::getInstance()->getContents(path, data)) return false;
+    return decode(data.getBytes(), data.getSize(), true, path.c_str(), maxSide);
+}
+
 bool Image::initWithImageData(const uint8_t* data, std::size_t size) {
     return decode(data, size, false, "data");
 }
@@ -81,9 +94,11 @@ bool Image::fail(const char* format, ...) {
     return false;
 }
 
-bool Image::decode(const uint8_t* data, std::size_t size, bool headerOnly, const char* source) {
+bool Image::decode(const uint8_t* data, std::size_t size, bool headerOnly, const char* source, int maxSide) {
     _pixels.clear();
     _width = _height = 0;
+    _sourceWidth = _sourceHeight = 0;
+    _orientation = 1;
     _error.clear();
     bool ok = false;
     switch (detectFormat(data, size)) {
@@ -91,15 +106,20 @@ bool Image::decode(const uint8_t* data, std::size_t size, bool headerOnly, const
             ok = decodePNG(data, size, headerOnly);
             break;
         case Format::JPEG:
-            ok = decodeJPEG(data, size, headerOnly);
+            ok = decodeJPEG(data, size, headerOnly, maxSide);
             break;
         default:
             fail("not a PNG or JPEG (%zu bytes)", size);
             break;
     }
+    if (ok && _sourceWidth == 0) {
+        _sourceWidth = _width;
+        _sourceHeight = _height;
+    }
     if (!ok) {
         _pixels.clear();
         _width = _height = 0;
+        _sourceWidth = _sourceHeight = 0;
         log("Image: %s: %s", source, _error.c_str());  // the one line a bad picture costs
     }
     return ok;
@@ -156,21 +176,52 @@ bool Image::decodePNG(const uint8_t* data, std::size_t size, bool headerOnly) {
     return true;
 }
 
-bool Image::decodeJPEG(const uint8_t* data, std::size_t size, bool headerOnly) {
+bool Image::decodeJPEG(const uint8_t* data, std::size_t size, bool headerOnly, int maxSide) {
     TjHandle tj(false);
     if (!tj.handle) return fail("out of memory");
-    int width = 0, height = 0, subsamp = 0, colorspace = 0;
-    if (tjDecompressHeader3(tj.handle, data, static_cast<unsigned long>(size), &width, &height, &subsamp,
-                            &colorspace) != 0) {
+    int sourceWidth = 0, sourceHeight = 0, subsamp = 0, colorspace = 0;
+    if (tjDecompressHeader3(tj.handle, data, static_cast<unsigned long>(size), &sourceWidth, &sourceHeight,
+                            &subsamp, &colorspace) != 0) {
         return fail("bad JPEG header: %s", tjGetErrorStr2(tj.handle));
+    }
+    if (sourceWidth <= 0 || sourceHeight <= 0)
+        return fail("bad JPEG size %d x %d", sourceWidth, sourceHeight);
+    int width = sourceWidth, height = sourceHeight;
+    if (maxSide > 0 && (width > maxSide || height > maxSide)) {
+        // The decoder scales by whole factors (n/8): the largest that fits, else the smallest.
+        int count = 0;
+        const tjscalingfactor* factors = tjGetScalingFactors(&count);
+        double best = 0, smallest = 2;
+        for (int i = 0; factors && i < count; ++i) {
+            const tjscalingfactor f = factors[i];
+            const double ratio = double(f.num) / f.denom;
+            if (ratio > 1) continue;
+            const int w = TJSCALED(sourceWidth, f), h = TJSCALED(sourceHeight, f);
+            if (ratio < smallest) {
+                smallest = ratio;
+                width = w;
+                height = h;
+            }
+            if (w <= maxSide && h <= maxSide && ratio > best) best = ratio;
+        }
+        for (int i = 0; factors && best > 0 && i < count; ++i) {
+            if (double(factors[i].num) / factors[i].denom == best) {
+                width = TJSCALED(sourceWidth, factors[i]);
+                height = TJSCALED(sourceHeight, factors[i]);
+            }
+        }
     }
     if (!checkLimits(width, height, "JPEG")) return false;
     _format = Format::JPEG;
     _hasAlpha = false;
     _premultiplied = false;
+    _sourceWidth = sourceWidth;
+    _sourceHeight = sourceHeight;
+    const int orientation = readJpegOrientation(data, size);
     if (headerOnly) {
         _width = width;
         _height = height;
+        applyOrientation(orientation, true);
         return true;
     }
     std::vector<uint8_t> pixels(std::size_t(width) * height * 4);
@@ -182,7 +233,136 @@ bool Image::decodeJPEG(const uint8_t* data, std::size_t size, bool headerOnly) {
     _pixels.swap(pixels);
     _width = width;
     _height = height;
+    applyOrientation(orientation, false);
     return true;
+}
+
+namespace {
+
+// TIFF numbers in the byte order the EXIF block names.
+struct TiffReader {
+    const uint8_t* base;
+    std::size_t size;
+    bool little;
+    bool u16(std::size_t at, unsigned& out) const {
+        if (at + 2 > size) return false;
+        out = little ? unsigned(base[at]) | unsigned(base[at + 1]) << 8
+                     : unsigned(base[at]) << 8 | base[at + 1];
+        return true;
+    }
+    bool u32(std::size_t at, uint32_t& out) const {
+        if (at + 4 > size) return false;
+        const uint8_t* p = base + at;
+        out = little ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24
+                     : uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+        return true;
+    }
+};
+
+int orientationInExif(const uint8_t* tiff, std::size_t size) {
+    if (size < 8) return 1;
+    TiffReader r{tiff, size, false};
+    if (tiff[0] == 'I' && tiff[1] == 'I') {
+        r.little = true;
+    } else if (!(tiff[0] == 'M' && tiff[1] == 'M')) {
+        return 1;
+    }
+    unsigned magic = 0, entries = 0;
+    uint32_t ifd = 0;
+    if (!r.u16(2, magic) || magic != 42 || !r.u32(4, ifd) || !r.u16(ifd, entries)) return 1;
+    for (unsigned i = 0; i < entries; ++i) {
+        const std::size_t entry = std::size_t(ifd) + 2 + std::size_t(i) * 12;
+        unsigned tag = 0, type = 0, value = 0;
+        if (!r.u16(entry, tag) || !r.u16(entry + 2, type)) return 1;
+        if (tag != 0x0112) continue;
+        if (type != 3 || !r.u16(entry + 8, value)) return 1;  // a SHORT, stored in the entry
+        return value >= 1 && value <= 8 ? int(value) : 1;
+    }
+    return 1;
+}
+
+}  // namespace
+
+int Image::readJpegOrientation(const uint8_t* data, std::size_t size) {
+    if (!data || size < 4 || data[0] != 0xff || data[1] != 0xd8) return 1;
+    std::size_t at = 2;
+    // Markers up to the first scan; the EXIF block sits in an APP1 near the start.
+    while (at + 4 <= size) {
+        if (data[at] != 0xff) return 1;
+        const uint8_t marker = data[at + 1];
+        if (marker == 0xff) {  // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0xd8 || (marker >= 0xd0 && marker <= 0xd7) || marker == 0x01) {
+            at += 2;
+            continue;
+        }
+        if (marker == 0xda || marker == 0xd9) return 1;
+        const std::size_t length = std::size_t(data[at + 2]) << 8 | data[at + 3];
+        if (length < 2 || at + 2 + length > size) return 1;
+        const uint8_t* body = data + at + 4;
+        const std::size_t bodySize = length - 2;
+        if (marker == 0xe1 && bodySize >= 6 && std::memcmp(body, "Exif\0\0", 6) == 0)
+            return orientationInExif(body + 6, bodySize - 6);
+        at += 2 + length;
+    }
+    return 1;
+}
+
+void Image::applyOrientation(int orientation, bool headerOnly) {
+    _orientation = orientation;
+    if (orientation <= 1 || orientation > 8) return;
+    const bool turns = orientation >= 5;  // 5..8 swap width and height
+    if (headerOnly || _pixels.empty()) {
+        if (turns) std::swap(_width, _height);
+        return;
+    }
+    const int w = _width, h = _height;
+    const int outW = turns ? h : w, outH = turns ? w : h;
+    std::vector<uint8_t> out(_pixels.size());
+    const uint32_t* src = reinterpret_cast<const uint32_t*>(_pixels.data());
+    uint32_t* dst = reinterpret_cast<uint32_t*>(out.data());
+    // For each stored pixel (x, y), where it lands in the upright picture.
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            int ox = x, oy = y;
+            switch (orientation) {
+                case 2:
+                    ox = w - 1 - x;
+                    break;  // mirrored
+                case 3:
+                    ox = w - 1 - x;
+                    oy = h - 1 - y;
+                    break;  // upside down
+                case 4:
+                    oy = h - 1 - y;
+                    break;  // mirrored upside down
+                case 5:
+                    ox = y;
+                    oy = x;
+                    break;  // transposed
+                case 6:
+                    ox = h - 1 - y;
+                    oy = x;
+                    break;  // turned right to be upright
+                case 7:
+                    ox = h - 1 - y;
+                    oy = w - 1 - x;
+                    break;  // transversed
+                case 8:
+                    ox = y;
+                    oy = w - 1 - x;
+                    break;  // turned left to be upright
+                default:
+                    break;
+            }
+            dst[std::size_t(oy) * outW + ox] = src[std::size_t(y) * w + x];
+        }
+    }
+    _pixels.swap(out);
+    _width = outW;
+    _height = outH;
 }
 
 void Image::premultiplyAlpha() {

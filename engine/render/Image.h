@@ -13,6 +13,10 @@ namespace eng {
 // and JPEG (libjpeg-turbo) in, PNG and JPEG out.
 // Limits: more than kMaxDimension on a side, more than kMaxPixels in all, oversized
 // ancillary chunks, or truncated/corrupt data make init fail with one log line.
+// A JPEG is turned upright by its EXIF orientation (sizes are those of the
+// upright picture). With a maxSide, a JPEG larger than that is decoded at the
+// largest of libjpeg-turbo's scaling factors that fits it (or its smallest), so a
+// camera photo over the limits still decodes; the limits apply to what is decoded.
 class Image : public Ref {
 public:
     enum class Format { UNKNOWN, PNG, JPEG, RAW };
@@ -22,6 +26,10 @@ public:
     Image() = default;
 
     bool initWithImageFile(const std::string& path);
+    // maxSide > 0: a JPEG is decoded at a reduced size of at most maxSide on a side
+    // where the decoder's scaling allows (PNG decodes at full size).
+    bool initWithImageFile(const std::string& path, int maxSide);
+    bool initWithImageFileHeader(const std::string& path, int maxSide);
     bool initWithImageData(const uint8_t* data, std::size_t size);
     // Copies width * height * 4 bytes of RGBA.
     bool initWithRawData(const uint8_t* rgba, int width, int height, bool premultiplied = false);
@@ -42,6 +50,13 @@ public:
     bool isHeaderOnly() const { return _pixels.empty() && _width > 0; }
     // False for JPEG and PNG without alpha channel/transparency.
     bool hasAlpha() const { return _hasAlpha; }
+    // EXIF orientation of the file (1..8; 1 when it has none); the pixels are already upright.
+    int getOrientation() const { return _orientation; }
+    // Width and height of the file before scaling and turning.
+    int getSourceWidth() const { return _sourceWidth; }
+    int getSourceHeight() const { return _sourceHeight; }
+    // The EXIF orientation tag (1..8) in a JPEG's APP1 segment, 1 when none or unreadable.
+    static int readJpegOrientation(const uint8_t* data, std::size_t size);
     bool isPremultipliedAlpha() const { return _premultiplied; }
     // Multiplies colour by alpha in place (once).
     void premultiplyAlpha();
@@ -55,10 +70,12 @@ public:
     const std::string& getLastError() const { return _error; }
 
 private:
-    bool decode(const uint8_t* data, std::size_t size, bool headerOnly, const char* source);
+    bool decode(const uint8_t* data, std::size_t size, bool headerOnly, const char* source, int maxSide = 0);
+    // Turns the pixels (or, header only, the size) by an EXIF orientation.
+    void applyOrientation(int orientation, bool headerOnly);
     bool fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
     bool decodePNG(const uint8_t* data, std::size_t size, bool headerOnly);
-    bool decodeJPEG(const uint8_t* data, std::size_t size, bool headerOnly);
+    bool decodeJPEG(const uint8_t* data, std::size_t size, bool headerOnly, int maxSide);
     bool checkLimits(int width, int height, const char* what);
 
     std::vector<uint8_t> _pixels;
@@ -67,6 +84,9 @@ private:
     Format _format = Format::UNKNOWN;
     bool _hasAlpha = true;
     bool _premultiplied = false;
+    int _orientation = 1;
+    int _sourceWidth = 0;
+    int _sourceHeight = 0;
     std::string _error;
 };
 

@@ -1,5 +1,7 @@
 #include "engine/render/TextureCache.h"
 
+#include <sys/stat.h>
+
 #include <new>
 
 #include "engine/base/FileUtils.h"
@@ -54,8 +56,34 @@ std::string TextureCache::resolve(const std::string& path) const {
     return FileUtils::getInstance()->fullPathForFilename(path);
 }
 
+bool TextureCache::stampOf(const std::string& path, FileStamp& stamp) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    stamp.modified = static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
+    stamp.size = static_cast<long long>(info.st_size);
+    return true;
+}
+
+void TextureCache::dropIfChanged(const std::string& key) {
+    auto stamp = _stamps.find(key);
+    if (stamp == _stamps.end()) return;
+    FileStamp now;
+    if (stampOf(key, now) && now == stamp->second) return;
+    // Changed or gone: the next load reads the file as it is now.
+    _stamps.erase(stamp);
+    auto it = _textures.find(key);
+    if (it == _textures.end()) return;
+    it->second->release();
+    _textures.erase(it);
+}
+
 Texture2D* TextureCache::addImage(const std::string& path) {
+    return addImage(path, 0);
+}
+
+Texture2D* TextureCache::addImage(const std::string& path, int maxSide) {
     // A key given to addImage(Image*, key) need not be a file.
+    dropIfChanged(path);
     auto direct = _textures.find(path);
     if (direct != _textures.end()) return direct->second;
     const std::string key = resolve(path);
@@ -63,14 +91,19 @@ Texture2D* TextureCache::addImage(const std::string& path) {
         log("TextureCache: %s not found", path.c_str());
         return nullptr;
     }
+    dropIfChanged(key);
     auto it = _textures.find(key);
     if (it != _textures.end()) return it->second;
 
+    FileStamp stamp;
+    const bool stamped = stampOf(key, stamp);
     Image image;
-    const bool ok =
-        Texture2D::isGLAvailable() ? image.initWithImageFile(key) : image.initWithImageFileHeader(key);
+    const bool ok = Texture2D::isGLAvailable() ? image.initWithImageFile(key, maxSide)
+                                               : image.initWithImageFileHeader(key, maxSide);
     if (!ok) return nullptr;
-    return addImage(&image, key);
+    Texture2D* texture = addImage(&image, key);
+    if (texture && stamped) _stamps[key] = stamp;
+    return texture;
 }
 
 Texture2D* TextureCache::addImage(Image* image, const std::string& key) {
@@ -104,6 +137,7 @@ void TextureCache::addImageAsync(const std::string& path, std::function<void(Tex
         }
         return;
     }
+    dropIfChanged(key);
     auto found = _textures.find(key);
     if (found != _textures.end()) {
         if (callback) {
@@ -154,6 +188,8 @@ void TextureCache::workerLoop(Director* director) {
             job = std::move(_jobs.front());
             _jobs.pop_front();
         }
+        FileStamp stamp;
+        const bool stamped = stampOf(job.path, stamp);
         auto* image = new (std::nothrow) Image();
         bool ok = image && (job.headerOnly ? image->initWithImageFileHeader(job.path)
                                            : image->initWithImageFile(job.path));
@@ -164,14 +200,16 @@ void TextureCache::workerLoop(Director* director) {
         }
         ImageHandle handle = wrap(image);
         const std::string key = job.key;
-        director->performFunctionInMainThread([alive, key, handle] {
-            if (*alive) g_instance->finishJob(key, handle.get());
+        director->performFunctionInMainThread([alive, key, handle, stamped, stamp] {
+            if (*alive) g_instance->finishJob(key, handle.get(), stamped, stamp);
         });
     }
 }
 
-void TextureCache::finishJob(const std::string& key, Image* image) {
+void TextureCache::finishJob(const std::string& key, Image* image, bool stamped, FileStamp stamp) {
+    const bool fresh = _textures.find(key) == _textures.end();
     Texture2D* texture = image ? addImage(image, key) : nullptr;
+    if (texture && fresh && stamped) _stamps[key] = stamp;
     auto it = _callbacks.find(key);
     if (it == _callbacks.end()) return;
     std::vector<std::function<void(Texture2D*)>> callbacks = std::move(it->second);
@@ -221,6 +259,7 @@ void TextureCache::removeTexture(Texture2D* texture) {
     for (auto it = _textures.begin(); it != _textures.end(); ++it) {
         if (it->second == texture) {
             it->second->release();
+            _stamps.erase(it->first);
             _textures.erase(it);
             return;
         }
@@ -234,12 +273,14 @@ void TextureCache::removeTextureForKey(const std::string& key) {
 void TextureCache::removeAllTextures() {
     for (auto& entry : _textures) entry.second->release();
     _textures.clear();
+    _stamps.clear();
 }
 
 void TextureCache::removeUnusedTextures() {
     for (auto it = _textures.begin(); it != _textures.end();) {
         if (it->second->getReferenceCount() == 1) {
             it->second->release();
+            _stamps.erase(it->first);
             it = _textures.erase(it);
         } else {
             ++it;

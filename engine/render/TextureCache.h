@@ -27,7 +27,13 @@ public:
     static void destroyInstance();
 
     // Loads (or finds) the texture; null with a log line when the file is missing or bad.
+    // A file that changed since it was loaded (modification time or size) is loaded
+    // again: the new texture replaces the old one in the cache (nodes showing the old
+    // one keep it).
     Texture2D* addImage(const std::string& path);
+    // The same, with a JPEG larger than maxSide on a side decoded at a reduced size
+    // (Image::initWithImageFile). A texture already cached is returned as it is.
+    Texture2D* addImage(const std::string& path, int maxSide);
     // Uploads an already decoded image under key (or finds the cached one).
     Texture2D* addImage(Image* image, const std::string& key);
     // Decodes on the worker pool; the call-back gets the texture (null on failure) on the
@@ -54,19 +60,30 @@ public:
     std::size_t getWorkerCount() const { return _workers.size(); }
 
 private:
+    // What a file was when its texture was loaded.
+    struct FileStamp {
+        long long modified = 0;
+        long long size = -1;
+        bool operator==(const FileStamp& o) const { return modified == o.modified && size == o.size; }
+    };
     struct Job {
         std::string key;
         std::string path;
         bool headerOnly = false;
     };
+    // False when the file cannot be looked at (then it is never reloaded).
+    static bool stampOf(const std::string& path, FileStamp& stamp);
+    // Drops the cached texture of key when its file changed since it was loaded.
+    void dropIfChanged(const std::string& key);
     TextureCache();
     ~TextureCache();
     std::string resolve(const std::string& path) const;
     void startWorkers();
     void workerLoop(Director* director);
-    void finishJob(const std::string& key, Image* image);
+    void finishJob(const std::string& key, Image* image, bool stamped, FileStamp stamp);
 
     std::unordered_map<std::string, Texture2D*> _textures;
+    std::unordered_map<std::string, FileStamp> _stamps;
     std::unordered_map<std::string, std::vector<std::function<void(Texture2D*)>>> _callbacks;
     std::size_t _pending = 0;
 

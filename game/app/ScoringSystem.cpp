@@ -113,3 +113,8 @@ bool ScoringSystem::isUserBuyDraw() {
 void ScoringSystem::saveUserBuyDraw() {
     saveBool("userbuydraw", true);
 }
+void ScoringSystem::saveDrawPurchase(int totalScoreAfter) {
+    store()->setIntegerForKey("total_score", totalScoreAfter);
+    store()->setBoolForKey("userbuydraw", true);
+    store()->flush();
+}

@@ -42,4 +42,7 @@ public:
     static void saveLevelWave(int level, int wave);
     static bool isUserBuyDraw();  // "userbuydraw", default false
     static void saveUserBuyDraw();
+    // The drawing page bought: "userbuydraw" and the purse after the charge
+    // ("total_score") land in the store in one write.
+    static void saveDrawPurchase(int totalScoreAfter);
 };

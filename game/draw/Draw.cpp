@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <new>
+#include <utility>
 
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/FileUtils.h"
@@ -54,11 +57,19 @@ constexpr int kMarkerZ = 123457;
 constexpr int kMenuZ = 123456;
 constexpr int kPenZ = 100000;
 constexpr int kSparkleZ = 123466;
+constexpr int kOverlayZ = 200000;
 constexpr int kClipperZ = 2;
 constexpr float kBrushRadius = 35.0f;
 constexpr float kInkRadius = 9.0f;
 constexpr float kCoverageReach = 51.0f;
 constexpr int kCoverageStep = 50;
+// A coverage point lies where the picture is solid; paint counts where the
+// clipper shows it (its alpha threshold, 0.05).
+constexpr int kCoveragePointAlpha = 128;
+constexpr int kPaintAlpha = 13;
+// How much of the picture a coverage point needs around it (design pixels, each way).
+constexpr float kCoverageMargin = 15.0f;
+constexpr std::size_t kMinCoveragePoints = 6;
 constexpr float kSpringStiffness = 5000000.0f;
 // Strokes are baked into the ink's texture when a touch ends, and during a long
 // stroke once this many vertices (about 30 brush or 50 ink segments) are unbaked,
@@ -70,6 +81,13 @@ const char* const kBrushSound = "draw/audio/d_huahua_bshua.mp3";
 const char* const kSuccessSound = "draw/audio/d_success.mp3";
 const char* const kSparkleFile = "draw/image/d_texiaohuahua.plist";
 const char* const kConfettiFile = "draw/image/d_zhixie2.plist";
+const char* const kUnusablePhotoPicture = "draw/image/d_Camera0001.png";
+const char* const kUnusablePhotoSound = "flygame/audio/s_error.wav";
+// Photos are decoded at most this large on a side (the page shows them at 900 x 800).
+constexpr int kPhotoMaxSide = 2048;
+const char* const kSharedPrefix = "rewardHeadDrawed";
+// Shared pictures kept in the writable directory and in the share folder.
+constexpr std::size_t kKeptSharedPictures = 5;
 const char* const kShareText = "《Tuppo学单词》太好玩了，快来和我一起玩吧！";
 
 const eng::Vec2 kPictureCentre(960.0f, 640.0f);
@@ -195,12 +213,15 @@ bool Draw::init() {
     brushNode = eng::DrawNode::create();
     if (!paper || !clipper || !paintLayer || !brushNode || (scene_type == 1 && !photoInk)) return false;
     addChild(paper, 0, kPaperTag);
+    _paper = paper;
     clipper->setAlphaThreshold(0.05f);
     addChild(clipper, kClipperZ);
     clipper->addChild(paintLayer, 2);
     if (scene_type == 1) {
-        if (eng::LayerColor* cover = eng::LayerColor::create(eng::Color4B(255, 255, 255, 255)))
+        if (eng::LayerColor* cover = eng::LayerColor::create(eng::Color4B(255, 255, 255, 255))) {
             addChild(cover, 3);
+            _cover = cover;
+        }
     }
 
     pictureIndex = 0;
@@ -463,6 +484,7 @@ void Draw::onTouchesEnded(const std::vector<eng::Touch*>& touches) {
     for (eng::Touch* touch : touches) {
         if (touch->getID() != drawTouchId) continue;
         lastBrushPoint = eng::Vec2::ZERO;
+        stopBrushSound();
         removePen();
         drawTouchId = -1;
         if (brushNode) brushNode->bake();
@@ -505,7 +527,9 @@ void Draw::removePen() {
 void Draw::brushDraw(eng::Vec2 point) {
     if (!brushSoundGate) {
         brushSoundGate = true;
-        playEffect(kBrushSound);
+        // One brush voice at a time: the next stroke sound replaces the last.
+        stopBrushSound();
+        _brushVoice = eng::AudioEngine::getInstance()->playEffect(kBrushSound);
         runAction(eng::Sequence::create(eng::DelayTime::create(0.2f),
                                         eng::CallFunc::create([this] { brushSoundGate = false; })));
     }
@@ -515,6 +539,11 @@ void Draw::brushDraw(eng::Vec2 point) {
         lastBrushPoint = point;
         bakeIfLong(brushNode);
     }
+}
+
+void Draw::stopBrushSound() {
+    if (_brushVoice) eng::AudioEngine::getInstance()->stopEffect(_brushVoice);
+    _brushVoice = 0;
 }
 
 void Draw::lizi(eng::Vec2 point) {
@@ -574,21 +603,56 @@ void Draw::initShape() {
 void Draw::getrectPoints() {
     coveragePoints.clear();
     if (stencil) {
+        _stencilScale = stencil->getScaleX();
+        // A stencil without a picture (a bare rectangle) counts as a whole.
+        _shape.load(stencil->getSpriteFrame());
+        // The grid lies over the picture as it is drawn (its scale before the pulse),
+        // and keeps only the points where the picture is.
         const eng::Size size = stencil->getContentSize();
-        const eng::Vec2 origin = stencil->getPosition() - eng::Vec2(size.width / 2, size.height / 2);
-        for (int i = 0; i < size.width; i += kCoverageStep)
-            for (int j = 0; j < size.height; j += kCoverageStep)
-                coveragePoints.push_back(origin + eng::Vec2(static_cast<float>(i), static_cast<float>(j)));
+        const float scale = stencil->getScaleX();
+        const eng::Size drawn(size.width * scale, size.height * scale);
+        const eng::Vec2 origin = stencil->getPosition() - eng::Vec2(drawn.width / 2, drawn.height / 2);
+        // A point counts where a brush laid inside the lines reaches it: on the
+        // picture with some of it around; slivers count only if nothing else does.
+        std::vector<eng::Vec2> slivers;
+        for (int i = 0; i < drawn.width; i += kCoverageStep) {
+            for (int j = 0; j < drawn.height; j += kCoverageStep) {
+                const eng::Vec2 point = origin + eng::Vec2(static_cast<float>(i), static_cast<float>(j));
+                if (!onPicture(point, kCoveragePointAlpha)) continue;
+                bool inside = true;  // (a bare rectangle has no slivers)
+                for (const eng::Vec2& d : {eng::Vec2(kCoverageMargin, 0), eng::Vec2(-kCoverageMargin, 0),
+                                           eng::Vec2(0, kCoverageMargin), eng::Vec2(0, -kCoverageMargin)})
+                    inside = inside && (!_shape.isLoaded() || onPicture(point + d, kCoveragePointAlpha));
+                (inside ? coveragePoints : slivers).push_back(point);
+            }
+        }
+        if (coveragePoints.size() < kMinCoveragePoints)
+            coveragePoints.insert(coveragePoints.end(), slivers.begin(), slivers.end());
     }
     coverageTotal = static_cast<int>(coveragePoints.size());
     coverageReached = false;
 }
 
+bool Draw::onPicture(const eng::Vec2& point, int minAlpha) const {
+    if (!stencil) return false;
+    const eng::Size size = stencil->getContentSize();
+    const float scale = _stencilScale > 0 ? _stencilScale : 1.0f;
+    const eng::Vec2 local =
+        (point - stencil->getPosition()) / scale + eng::Vec2(size.width / 2, size.height / 2);
+    // A shape whose pixels cannot be read counts as its whole rectangle.
+    if (!_shape.isLoaded())
+        return local.x >= 0 && local.y >= 0 && local.x < size.width && local.y < size.height;
+    return _shape.alphaAt(local) >= minAlpha;
+}
+
 void Draw::moverectPoint(eng::Vec2 point) {
-    for (auto it = coveragePoints.begin(); it != coveragePoints.end(); ++it) {
-        if (it->distance(point) < kCoverageReach) {
-            coveragePoints.erase(it);
-            break;
+    // Paint beside the picture is clipped away: it covers nothing.
+    if (onPicture(point, kPaintAlpha)) {
+        for (auto it = coveragePoints.begin(); it != coveragePoints.end(); ++it) {
+            if (it->distance(point) < kCoverageReach) {
+                coveragePoints.erase(it);
+                break;
+            }
         }
     }
     // remaining / total < 1/3, in integers so that exactly a third does not count.
@@ -828,8 +892,15 @@ void Draw::backHome(eng::Ref* /*sender*/) {
 }
 
 void Draw::mengban(float /*dt*/) {
-    if (mengbanLayer* overlay = mengbanLayer::createLayer(eng::Color4B(0, 0, 0, 175), 1920, 1080))
-        addChild(overlay, 1000, kOverlayTag);
+    mengbanLayer* overlay = mengbanLayer::createLayer(eng::Color4B(0, 0, 0, 175), 1920, 1080);
+    if (!overlay) return;
+    // Above the palette, the menu and the sparkles, which it dims; its own replay
+    // and home are the only buttons left.
+    addChild(overlay, kOverlayZ, kOverlayTag);
+    if (menu) menu->setEnabled(false);
+    if (eng::MenuItem* pageReplay = item(kReplayTag)) pageReplay->setVisible(false);
+    removePen();
+    drawTouchId = -1;
 }
 
 // ---------------------------------------------------------------- photo, screenshot, share
@@ -853,16 +924,47 @@ void Draw::takePhotoEnd(std::string path) {
 void Draw::loadPhoto() {
     if (photoInk) photoInk->clear();
     photoReady = true;
-    photoTexture = photoPath.empty() ? nullptr : eng::TextureCache::getInstance()->addImage(photoPath);
+    photoTexture =
+        photoPath.empty() ? nullptr : eng::TextureCache::getInstance()->addImage(photoPath, kPhotoMaxSide);
     eng::log("%s", photoPath.c_str());
-    if (!photoTexture) return;
     removeChildByTag(kPhotoTag);
     if (getChildByTag(kPhotoExtraTag)) removeChildByTag(kPhotoExtraTag);
-    eng::Sprite* photo = eng::Sprite::createWithTexture(photoTexture);
-    if (!photo) return;
+    eng::Sprite* photo = photoTexture ? eng::Sprite::createWithTexture(photoTexture) : nullptr;
+    const eng::Size size = photo ? photo->getContentSize() : eng::Size();
+    if (!photo || size.width <= 0 || size.height <= 0) {
+        photoTexture = nullptr;
+        if (!photoPath.empty()) showPhotoUnusable();
+        return;
+    }
+    // The whole photo, as large as the shared picture's frame holds it.
     photo->setPosition(kPictureCentre);
-    photo->setScale(1.3f);
+    photo->setScale(std::min(kShotRect.size.width / size.width, kShotRect.size.height / size.height));
     addChild(photo, 499, kPhotoTag);
+}
+
+void Draw::showPhotoUnusable() {
+    // A child who cannot read is shown it: the camera, crossed out, with a shake and the error sound.
+    eng::Sprite* camera = eng::Sprite::create(kUnusablePhotoPicture);
+    if (!camera) return;
+    camera->setPosition(kPictureCentre);
+    camera->setScale(2.0f);
+    eng::DrawNode* cross = eng::DrawNode::create();
+    if (cross) {
+        const eng::Size c = camera->getContentSize();
+        const eng::Color4F red(0.9f, 0.1f, 0.1f, 1.0f);
+        const float inset = c.width * 0.18f;
+        cross->drawSegment(eng::Vec2(inset, inset), eng::Vec2(c.width - inset, c.height - inset),
+                           c.width * 0.06f, red);
+        cross->drawSegment(eng::Vec2(inset, c.height - inset), eng::Vec2(c.width - inset, inset),
+                           c.width * 0.06f, red);
+        camera->addChild(cross, 1);
+    }
+    addChild(camera, 499, kPhotoExtraTag);
+    camera->runAction(eng::Repeat::create(
+        eng::Sequence::create(eng::RotateTo::create(0.06f, 8.0f), eng::RotateTo::create(0.12f, -8.0f),
+                              eng::RotateTo::create(0.06f, 0.0f)),
+        3));
+    playEffect(kUnusablePhotoSound);
 }
 
 void Draw::share_menu(eng::Ref* /*sender*/) {
@@ -870,10 +972,39 @@ void Draw::share_menu(eng::Ref* /*sender*/) {
     ParentsGateLayer::ask("分享这幅画", [] {
         Draw* page = Draw::_draw;
         if (!page) return;
+        // Older shared pictures and their copies go; the new one makes kKeptSharedPictures.
+        pruneSharedPictures(eng::FileUtils::getInstance()->getWritablePath(), kKeptSharedPictures - 1);
+        pruneSharedPictures(umeng::social::ShareSDK::sharedFolder(), kKeptSharedPictures - 1);
         char name[64];
-        std::snprintf(name, sizeof name, "rewardHeadDrawed%ld.png", static_cast<long>(std::time(nullptr)));
+        std::snprintf(name, sizeof name, "%s%ld.png", kSharedPrefix, static_cast<long>(std::time(nullptr)));
         page->saveScreenshot(name, [page](const std::string& path) { page->show_shareWindow(path); });
     });
+}
+
+void Draw::pruneSharedPictures(const std::string& folder, std::size_t keep) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (folder.empty() || !fs::is_directory(folder, error)) return;
+    // Shots are named by the second they were taken: the newest sort last.
+    std::vector<std::pair<long long, std::string>> shots;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        const std::size_t prefix = std::strlen(kSharedPrefix);
+        if (name.compare(0, prefix, kSharedPrefix) != 0 || it->path().extension() != ".png") continue;
+        const std::string stem = it->path().stem().string().substr(prefix);
+        if (stem.empty() || stem.size() > 18 || stem.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        shots.emplace_back(std::stoll(stem), it->path().string());
+    }
+    if (shots.size() <= keep) return;
+    std::sort(shots.begin(), shots.end());
+    for (std::size_t i = 0; i + keep < shots.size(); ++i) {
+        fs::path png(shots[i].second);
+        fs::path note = png;
+        note.replace_extension(".txt");
+        if (!fs::remove(png, error) && error) eng::log("Draw: cannot remove %s", png.c_str());
+        fs::remove(note, error);
+    }
 }
 
 void Draw::saveScreenshot(const std::string& fileName, const std::function<void(const std::string&)>& done) {
@@ -899,9 +1030,20 @@ void Draw::saveScreenshot(const std::string& fileName, const std::function<void(
     target->setKeepMatrix(true);
     target->setVirtualViewport(kShotRect.origin, eng::Rect(0, 0, win.width, win.height),
                                eng::Rect(0, 0, pixels.width, pixels.height));
+    // The shared picture holds the drawing only: no sparkles, pen, buttons or palette.
+    std::vector<eng::Node*> hidden;
+    for (eng::Node* child : getChildren()) {
+        const bool drawing = child == _paper || child == _cover || child == clipper || child == photoInk ||
+                             child->getTag() == kPhotoTag || child->getTag() == kPictureTag;
+        if (!drawing && child->isVisible()) {
+            child->setVisible(false);
+            hidden.push_back(child);
+        }
+    }
     target->beginWithClear(0, 0, 0, 0);
     target->visitNode(scene);
     target->end();
+    for (eng::Node* child : hidden) child->setVisible(true);
     if (!target->saveToFile(fileName, format, true)) return;
     const std::string fullPath = eng::RenderTexture::fullPathFor(fileName);
     scheduleOnce(

@@ -8,6 +8,7 @@
 #include "engine/base/Geometry.h"
 #include "engine/base/Value.h"
 #include "engine/core/Layer.h"
+#include "game/draw/PictureShape.h"
 
 namespace eng {
 class ClippingNode;
@@ -94,10 +95,14 @@ public:
     // --- photo, screenshot, share ---
     void takePhotoEnd(std::string path);
     void loadPhoto();
+    // What the page shows when the photo cannot be used (tag kPhotoExtraTag).
+    void showPhotoUnusable();
     void share_menu(eng::Ref* sender);
     // ".png" or ".jpg" names only; done gets the full path one frame after the shot.
     void saveScreenshot(const std::string& fileName, const std::function<void(const std::string&)>& done);
     void show_shareWindow(std::string imagePath);
+    // Removes all but the `keep` newest shared pictures (and the notes beside them) in folder.
+    static void pruneSharedPictures(const std::string& folder, std::size_t keep);
 
     // The rectangle of the window a screenshot holds.
     static const eng::Rect kShotRect;
@@ -161,12 +166,21 @@ protected:
     void leavePicture();
     // flag becomes true again after 1 s (the debounce windows).
     void reopenAfter(bool* flag);
+    void stopBrushSound();
+    // The point (design space) lies on the current picture with at least this alpha.
+    bool onPicture(const eng::Vec2& point, int minAlpha) const;
 
 private:
     eng::MenuItem* item(int tag) const;
     eng::ValueMap _sparkle;
     std::string _sparkleDir;
     bool _physicsReady = false;
+    PictureShape _shape;
+    eng::Node* _paper = nullptr;
+    eng::Node* _cover = nullptr;
+    unsigned int _brushVoice = 0;
+    // The stencil's scale as drawn, without its pulse.
+    float _stencilScale = 1.0f;
 };
 
 // Result of a share, handed to the share SDK: only logged, the page does not change.

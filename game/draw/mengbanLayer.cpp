@@ -100,7 +100,8 @@ bool mengbanLayer::onTouchBegan(eng::Touch* touch, eng::Event* /*event*/) {
     } else if (contains(getChildByTag(kHomeTag), at)) {
         next = GameApp::createHomeScene();
     } else {
-        return false;
+        // The overlay is modal: the dimmed page below takes no touch.
+        return true;
     }
     if (next) eng::Director::getInstance()->replaceScene(next);
     return true;

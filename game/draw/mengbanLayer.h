@@ -9,8 +9,8 @@ class Touch;
 }  // namespace eng
 
 // The end overlay of the drawing page: darkens it after the 50th picture and
-// drops in a title, a panel and the replay and home buttons. Touches outside
-// the two buttons go through to the page below.
+// drops in a title, a panel and the replay and home buttons. It is modal:
+// every touch is its own, and only its two buttons act.
 class mengbanLayer : public eng::LayerColor {
 public:
     static constexpr int kReplayTag = 12;

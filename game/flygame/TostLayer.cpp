@@ -322,7 +322,8 @@ void TostLayer::buyHuahua() {
         return;
     }
     game->totalScore -= 100;
-    ScoringSystem::saveUserBuyDraw();
+    // Bought and paid in one write: a kill right after cannot leave one without the other.
+    ScoringSystem::saveDrawPurchase(game->totalScore);
     umeng::MobClickCpp::use("tuya", 1, 100);
     game->toWenhao();
 }

@@ -1107,7 +1107,6 @@ SPOKEN_CH = {
     "memorycard/audio/c_intro.mp3": ("我们来拼图吧", "wo3 men5 lai2 pin1 tu2 ba5"),
     "home/tuppo_say.mp3": ("你好，我是图坡", "ni3 hao3 wo3 shi4 tu2 po1"),
     "draw/audio/d_success.mp3": ("画好啦，真漂亮", "hua4 hao3 la5 zhen1 piao4 liang5"),
-    "draw/audio/d_huahua_bshua.mp3": ("选一个颜色吧", "xuan3 yi2 ge4 yan2 se4 ba5"),
 }
 
 
@@ -1134,6 +1133,8 @@ def s(*effects):
 
 
 EFFECTS = {
+    # The brush on paper: a soft swish, short enough to repeat every 0.2 s while painting.
+    "draw/audio/d_huahua_bshua.mp3": [s(0.18, "pinknoise", "fade", "q", 0.03, 0.18, 0.1) + ["sinc", "1500-5000", "tremolo", 22, 40]],
     "flygame/audio/s_bubble.mp3": [s(0.12, "sine", "600-1400", "fade", 0, 0.12, 0.05)],
     "flygame/audio/s_bullet_bong.wav": [s(0.35, "brownnoise", "fade", 0, 0.35, 0.3) + ["lowpass", 800]],
     "flygame/audio/s_eff_dangerboo.mp3": [s(0.4, "square", "300-120", "fade", 0, 0.4, 0.2) + ["vol", 0.5]],

@@ -570,7 +570,11 @@ TEST_F(PagesAutoplay, EveryPictureColouredUntilTheEndOverlay) {
     mengbanLayer* overlay = endOverlay();
     ASSERT_NE(overlay, nullptr) << "no end overlay after the last picture";
     EXPECT_EQ(overlay->getTag(), Draw::kOverlayTag);
-    EXPECT_EQ(overlay->getLocalZOrder(), 1000);
+    for (eng::Node* child : page->getChildren()) {
+        if (child == overlay) continue;
+        EXPECT_LT(child->getLocalZOrder(), overlay->getLocalZOrder())
+            << "above the overlay: tag " << child->getTag();
+    }
     session->step(90);  // the drop-in
     EXPECT_EQ(page->pictureIndex, Draw::kPictureCount - 1);
     shot("end-overlay");

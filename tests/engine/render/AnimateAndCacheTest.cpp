@@ -1,5 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdio>
 #include <memory>
 #include <thread>
 
@@ -56,7 +59,8 @@ TEST_F(NullRenderTest, AnimateShowsEachFrameForItsDelayAndRestoresTheFirst) {
     Texture2D* atlas = TextureCache::getInstance()->addImage(pictures->quadrants("atlas.png", 16));
     ASSERT_NE(atlas, nullptr);
     std::vector<SpriteFrame*> frames;
-    for (int i = 0; i < 3; ++i) frames.push_back(SpriteFrame::createWithTexture(atlas, Rect(16.0f * i / 2, 0, 8, 8)));
+    for (int i = 0; i < 3; ++i)
+        frames.push_back(SpriteFrame::createWithTexture(atlas, Rect(16.0f * i / 2, 0, 8, 8)));
     frames.insert(frames.begin() + 1, nullptr);  // a missing frame is left out
     Animation* animation = Animation::createWithSpriteFrames(frames, 0.25f, 2);
     ASSERT_EQ(animation->getFrames().size(), 3u);
@@ -103,7 +107,7 @@ TEST_F(NullRenderTest, CacheFindsRemovesAndDropsUnusedTextures) {
     Sprite* user = Sprite::createWithTexture(a);
     scene->addChild(user);
     Director::getInstance()->step();  // the pool lets go of the new textures
-    cache->removeUnusedTextures();  // b has no user
+    cache->removeUnusedTextures();    // b has no user
     EXPECT_EQ(cache->getTextureForKey("b.png"), nullptr);
     EXPECT_EQ(cache->getTextureForKey("a.png"), a);
     EXPECT_EQ(cache->getTotalTextureBytes(), 30u * 20u * 4u);
@@ -112,11 +116,61 @@ TEST_F(NullRenderTest, CacheFindsRemovesAndDropsUnusedTextures) {
     EXPECT_EQ(user->getTexture(), a);  // the sprite still holds its texture
 }
 
+// A file written again at the same path (a camera's next shot) is a new texture:
+// the cache reloads a changed file, keeps an unchanged one, and a sprite
+// showing the old texture keeps it.
+TEST_F(NullRenderTest, CacheReloadsAFileThatChanged) {
+    auto* cache = TextureCache::getInstance();
+    const std::string name = pictures->solid("shot.png", 30, 20, Color4B::RED);
+    Texture2D* first = cache->addImage(name);
+    ASSERT_NE(first, nullptr);
+    Sprite* shown = Sprite::createWithTexture(first);
+    scene->addChild(shown);
+    EXPECT_EQ(cache->addImage(name), first) << "an unchanged file is not read again";
+
+    pictures->solid("shot.png", 40, 10, Color4B::GREEN);
+    Texture2D* second = cache->addImage(name);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->getContentSize(), Size(40, 10));
+    EXPECT_EQ(cache->getCachedTextureCount(), 1u);
+    EXPECT_EQ(shown->getTexture(), first);
+    EXPECT_EQ(shown->getTexture()->getContentSize(), Size(30, 20));
+
+    // Same size, new content: the modification time tells. (Sprites keep the
+    // old textures alive, so that a new one cannot take an old one's address.)
+    scene->addChild(Sprite::createWithTexture(second));
+    const std::string path = FileUtils::getInstance()->fullPathForFilename(name);
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    pictures->solid("shot.png", 40, 10, Color4B::BLUE);
+    timespec times[2] = {info.st_atim, info.st_mtim};
+    times[1].tv_sec += 5;
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    EXPECT_NE(cache->addImage(name), second);
+
+    // The asynchronous load sees the change too.
+    Texture2D* third = cache->addImage(name);
+    scene->addChild(Sprite::createWithTexture(third));
+    pictures->solid("shot.png", 12, 12, Color4B::RED);
+    Texture2D* loaded = nullptr;
+    cache->addImageAsync(name, [&](Texture2D* t) { loaded = t; });
+    ASSERT_TRUE(stepUntil([&] { return cache->getPendingAsyncCount() == 0; }));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_NE(loaded, third);
+    EXPECT_EQ(loaded->getContentSize(), Size(12, 12));
+
+    // A file that went away is not served from the cache.
+    std::remove(path.c_str());
+    EXPECT_EQ(cache->addImage(name), nullptr);
+}
+
 TEST_F(NullRenderTest, AsyncLoadsCallBackOnTheMainThreadOncePerRequest) {
     auto* cache = TextureCache::getInstance();
     const std::thread::id mainThread = std::this_thread::get_id();
     std::vector<std::string> names;
-    for (int i = 0; i < 12; ++i) names.push_back(pictures->solid("p" + std::to_string(i) + ".png", 8 + i, 8, Color4B::RED));
+    for (int i = 0; i < 12; ++i)
+        names.push_back(pictures->solid("p" + std::to_string(i) + ".png", 8 + i, 8, Color4B::RED));
     int calls = 0, nulls = 0, wrongThread = 0;
     auto callback = [&](Texture2D* t) {
         ++calls;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <turbojpeg.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -45,7 +47,8 @@ std::vector<uint8_t> pngWithHeader(uint32_t w, uint32_t h) {
 std::vector<uint8_t> sample(int w, int h) {
     std::vector<uint8_t> rgba;
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) rgba.insert(rgba.end(), {uint8_t(x * 16), uint8_t(y * 16), 200, uint8_t(255 - x)});
+        for (int x = 0; x < w; ++x)
+            rgba.insert(rgba.end(), {uint8_t(x * 16), uint8_t(y * 16), 200, uint8_t(255 - x)});
     return rgba;
 }
 
@@ -80,7 +83,8 @@ TEST(Image, PngRoundTripKeepsEveryPixelAndAlpha) {
     ASSERT_EQ(decoded.getWidth(), 16);
     ASSERT_EQ(decoded.getHeight(), 12);
     EXPECT_TRUE(decoded.hasAlpha());
-    EXPECT_EQ(std::vector<uint8_t>(decoded.getData(), decoded.getData() + decoded.getDataLen()), sample(16, 12));
+    EXPECT_EQ(std::vector<uint8_t>(decoded.getData(), decoded.getData() + decoded.getDataLen()),
+              sample(16, 12));
 }
 
 TEST(Image, JpegRoundTripIsCloseAndOpaque) {
@@ -94,7 +98,8 @@ TEST(Image, JpegRoundTripIsCloseAndOpaque) {
     int worst = 0;
     for (std::size_t i = 0; i < want.size(); i += 4) {
         EXPECT_EQ(decoded.getData()[i + 3], 255);
-        for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(int(decoded.getData()[i + c]) - int(want[i + c])));
+        for (int c = 0; c < 3; ++c)
+            worst = std::max(worst, std::abs(int(decoded.getData()[i + c]) - int(want[i + c])));
     }
     EXPECT_LT(worst, 40);
 }
@@ -183,4 +188,141 @@ TEST(Image, SaveWritesPngAndJpegByExtension) {
     LogCapture log;
     EXPECT_FALSE(image.saveToFile(dir + "image-test.gif"));
     EXPECT_EQ(log.lines.size(), 1u);
+}
+
+namespace {
+
+// A JPEG of four solid quadrants (stored orientation): top-left red, top-right
+// green, bottom-left blue, bottom-right white; with an EXIF APP1 naming the
+// orientation when it is > 0 (byte order as a camera may write it).
+std::vector<uint8_t> quadrantJpeg(int w, int h, int orientation, bool littleEndian) {
+    std::vector<uint8_t> rgba(std::size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &rgba[(std::size_t(y) * w + x) * 4];
+            const bool right = x >= w / 2, low = y >= h / 2;
+            const uint8_t c[4][3] = {{230, 0, 0}, {0, 230, 0}, {0, 0, 230}, {240, 240, 240}};
+            const int k = (low ? 2 : 0) + (right ? 1 : 0);
+            p[0] = c[k][0], p[1] = c[k][1], p[2] = c[k][2], p[3] = 255;
+        }
+    Image image;
+    EXPECT_TRUE(image.initWithRawData(rgba.data(), w, h));
+    std::vector<uint8_t> jpeg;
+    EXPECT_TRUE(image.encodeJPEG(jpeg, 95));
+    if (orientation <= 0) return jpeg;
+    auto u16 = [&](std::vector<uint8_t>& o, unsigned v) {
+        if (littleEndian)
+            o.insert(o.end(), {uint8_t(v), uint8_t(v >> 8)});
+        else
+            o.insert(o.end(), {uint8_t(v >> 8), uint8_t(v)});
+    };
+    std::vector<uint8_t> tiff =
+        littleEndian ? std::vector<uint8_t>{'I', 'I'} : std::vector<uint8_t>{'M', 'M'};
+    u16(tiff, 42);
+    u16(tiff, littleEndian ? 8 : 0), u16(tiff, littleEndian ? 0 : 8);  // IFD0 at 8
+    u16(tiff, 1);
+    u16(tiff, 0x0112), u16(tiff, 3);
+    u16(tiff, littleEndian ? 1 : 0), u16(tiff, littleEndian ? 0 : 1);  // count 1
+    u16(tiff, unsigned(orientation)), u16(tiff, 0);
+    tiff.insert(tiff.end(), {0, 0, 0, 0});
+    std::vector<uint8_t> app1 = {0xff, 0xe1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
+    app1.insert(app1.end(), tiff.begin(), tiff.end());
+    app1[2] = uint8_t((app1.size() - 2) >> 8), app1[3] = uint8_t(app1.size() - 2);
+    // After a JFIF APP0, where cameras put it.
+    jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
+    return jpeg;
+}
+
+// Which quadrant colour a pixel shows: 0 red, 1 green, 2 blue, 3 white.
+int quadrantAt(const Image& image, int x, int y) {
+    const uint8_t* p = image.getData() + (std::size_t(y) * image.getWidth() + x) * 4;
+    if (p[0] > 150 && p[1] > 150) return 3;
+    if (p[0] > 150) return 0;
+    if (p[1] > 150) return 1;
+    return 2;
+}
+
+}  // namespace
+
+// Every EXIF orientation turns the stored pixels upright: where the stored
+// top-left (red) and top-right (green) quadrants end up, and the upright size.
+TEST(Image, JpegIsTurnedUprightByItsExifOrientation) {
+    struct Case {
+        int orientation;
+        int redAt, greenAt;  // quadrant of the upright picture: 0 TL, 1 TR, 2 BL, 3 BR
+    } cases[] = {{1, 0, 1}, {2, 1, 0}, {3, 3, 2}, {4, 2, 3}, {5, 0, 2}, {6, 1, 3}, {7, 3, 1}, {8, 2, 0}};
+    for (bool little : {false, true}) {
+        for (const Case& c : cases) {
+            const std::vector<uint8_t> jpeg = quadrantJpeg(64, 32, c.orientation, little);
+            Image image;
+            ASSERT_TRUE(image.initWithImageData(jpeg.data(), jpeg.size())) << c.orientation;
+            EXPECT_EQ(image.getOrientation(), c.orientation);
+            const bool turned = c.orientation >= 5;
+            ASSERT_EQ(image.getWidth(), turned ? 32 : 64) << c.orientation;
+            ASSERT_EQ(image.getHeight(), turned ? 64 : 32) << c.orientation;
+            const int w = image.getWidth(), h = image.getHeight();
+            const int cx[4] = {w / 4, 3 * w / 4, w / 4, 3 * w / 4},
+                      cy[4] = {h / 4, h / 4, 3 * h / 4, 3 * h / 4};
+            EXPECT_EQ(quadrantAt(image, cx[c.redAt], cy[c.redAt]), 0)
+                << c.orientation << " little " << little;
+            EXPECT_EQ(quadrantAt(image, cx[c.greenAt], cy[c.greenAt]), 1)
+                << c.orientation << " little " << little;
+
+            Image header;
+            ASSERT_TRUE(header.initWithImageDataHeader(jpeg.data(), jpeg.size()));
+            EXPECT_EQ(header.getWidth(), w) << "the header gives the upright size";
+            EXPECT_EQ(header.getHeight(), h);
+        }
+    }
+    // No EXIF, or a broken one: as stored.
+    std::vector<uint8_t> plain = quadrantJpeg(64, 32, 0, false);
+    std::vector<uint8_t> broken = quadrantJpeg(64, 32, 6, false);
+    broken[2 + 10 + 2] = 'X';  // not a TIFF header any more
+    for (const auto* jpeg : {&plain, &broken}) {
+        Image image;
+        ASSERT_TRUE(image.initWithImageData(jpeg->data(), jpeg->size()));
+        EXPECT_EQ(image.getOrientation(), 1);
+        EXPECT_EQ(image.getWidth(), 64);
+        EXPECT_EQ(quadrantAt(image, 8, 8), 0);
+    }
+}
+
+// A camera photo over the limits is refused at full size and decoded with the
+// decoder's own scaling when a maximum side is asked for.
+TEST(Image, ALargeJpegDecodesAtAReducedSizeWhenAsked) {
+    std::vector<uint8_t> grey(std::size_t(8000) * 6000, 77);
+    tjhandle tj = tjInitCompress();
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    ASSERT_EQ(tjCompress2(tj, grey.data(), 8000, 0, 6000, TJPF_GRAY, &jpeg, &size, TJSAMP_GRAY, 50, 0), 0);
+    tjDestroy(tj);
+    const std::string path = ::testing::TempDir() + "image-48mp.jpg";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(jpeg, 1, size, f);
+    std::fclose(f);
+    tjFree(jpeg);
+
+    Image full;
+    EXPECT_FALSE(full.initWithImageFile(path)) << "48 Mpx is over the limits";
+    struct Case {
+        int maxSide, width, height;
+    } cases[] = {{2048, 2000, 1500}, {4096, 4000, 3000}, {8000, 8000, 6000}, {100, 1000, 750}};
+    for (const Case& c : cases) {
+        Image image;
+        const bool ok = image.initWithImageFile(path, c.maxSide);
+        if (c.width * std::size_t(c.height) > Image::kMaxPixels) {
+            EXPECT_FALSE(ok) << c.maxSide;
+            continue;
+        }
+        ASSERT_TRUE(ok) << c.maxSide;
+        EXPECT_EQ(image.getWidth(), c.width) << c.maxSide;
+        EXPECT_EQ(image.getHeight(), c.height) << c.maxSide;
+        EXPECT_EQ(image.getSourceWidth(), 8000);
+        EXPECT_NEAR(image.getData()[(std::size_t(c.height / 2) * c.width + c.width / 2) * 4], 77, 3);
+        Image header;
+        ASSERT_TRUE(header.initWithImageFileHeader(path, c.maxSide));
+        EXPECT_EQ(header.getWidth(), c.width);
+    }
+    std::remove(path.c_str());
 }

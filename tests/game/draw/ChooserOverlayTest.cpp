@@ -1,6 +1,9 @@
 // The drawing chooser and the end overlay.
 
+#include <utility>
+
 #include "DrawFixture.h"
+#include "engine/base/UserDefault.h"
 #include "engine/render/Sprite.h"
 #include "engine/ui/Menu.h"
 #include "game/app/HomeLayer.h"
@@ -116,7 +119,9 @@ TEST_F(ChooserOverlayTest, BuyingTheDrawingPageOpensTheChooser) {
     EXPECT_EQ(host.countOf("sendMSG_TakePhoto"), 0u);
 }
 
-TEST_F(ChooserOverlayTest, TheOverlayDropsInWithItsButtonsAndLetsOtherTouchesThrough) {
+// The overlay is modal: the page's palette, back, replay and arrows below it
+// take no tap, and only its own replay is left on the screen.
+TEST_F(ChooserOverlayTest, TheOverlayDropsInWithItsButtonsAndTheDimmedPageTakesNoTap) {
     mengbanLayer* overlay = overlayOnPage();
     ASSERT_NE(overlay, nullptr);
     eng::Node* replayButton = overlay->getChildByTag(mengbanLayer::kReplayTag);
@@ -130,11 +135,6 @@ TEST_F(ChooserOverlayTest, TheOverlayDropsInWithItsButtonsAndLetsOtherTouchesThr
     driver.tap(eng::Vec2(1160, 440));
     EXPECT_EQ(layerOf<Draw>(), page);
 
-    // A touch outside the buttons reaches the page: a swatch picks its colour.
-    driver.stepSeconds(1.0);
-    driver.tap(eng::Vec2(65 + 265 * 3 + 110, 90));
-    EXPECT_EQ(page->colourIndex, 3);
-
     driver.stepSeconds(1.0);
     const struct {
         int tag;
@@ -147,6 +147,55 @@ TEST_F(ChooserOverlayTest, TheOverlayDropsInWithItsButtonsAndLetsOtherTouchesThr
         EXPECT_NEAR(overlay->getChildByTag(l.tag)->getPositionY(), l.at.y, 0.5) << l.tag;
         EXPECT_NEAR(overlay->getChildByTag(l.tag)->getPositionX(), l.at.x, 0.5) << l.tag;
     }
+
+    // One replay icon: the page's own is gone.
+    EXPECT_FALSE(item(Draw::kReplayTag)->isVisible());
+    page->pictureIndex = 7;
+    page->completedPictures = {6, 7};
+    page->menuShowOrHide();
+    audio->clear();
+    const eng::Vec2 swatch(65 + 265 * 3 + 110, 90);
+    for (int tag :
+         {Draw::kBackTag, Draw::kReplayTag, Draw::kRightTag, Draw::kLeftTag, Draw::kColourWordTag}) {
+        driver.stepSeconds(1.1);
+        driver.tap(centreOf(item(tag)));
+        driver.step();
+        ASSERT_EQ(layerOf<Draw>(), page) << "tag " << tag << " left the page";
+        EXPECT_EQ(page->pictureIndex, 7) << "tag " << tag;
+    }
+    driver.stepSeconds(1.1);
+    driver.tap(swatch);
+    EXPECT_EQ(page->colourIndex, 0) << "a swatch under the overlay picked its colour";
+    driver.drag(eng::Vec2(1300, 700), eng::Vec2(1500, 800), 10);
+    EXPECT_EQ(page->brushNode->getVertexCount(), 0u);
+    EXPECT_EQ(audio->callsOf("playEffect").size(), 0u) << "a button under the overlay was pressed";
+}
+
+// Bought and paid land in one write of the store: a game killed right after
+// buying reads back both, never the page without the charge.
+TEST_F(ChooserOverlayTest, ThePurchaseAndItsChargeLandInOneWrite) {
+    show(GameApp::createHomeScene());
+    eng::UserDefault::getInstance()->setIntegerForKey("total_score", 257);
+    eng::UserDefault::getInstance()->flush();
+    app.totalScore = 257;
+    TostLayer* dialog = TostLayer::initWithScore(app.totalScore, 100);
+    ASSERT_NE(dialog, nullptr);
+    driver.runningScene()->addChild(dialog, 100);
+    driver.step();
+    const std::string file = eng::UserDefault::getStorePath();
+    auto onDisk = [&file] {
+        eng::UserDefault::setStorePath(file);  // a new process: only what was written
+        eng::UserDefault* store = eng::UserDefault::getInstance();
+        return std::make_pair(store->getBoolForKey("userbuydraw", false),
+                              store->getIntegerForKey("total_score", 100));
+    };
+    dialog->buyHuahua();
+    // What a kill right here leaves: the page bought and the coins taken, together.
+    const auto [bought, coins] = onDisk();
+    EXPECT_TRUE(bought);
+    EXPECT_EQ(coins, 157);
+    driver.step();
+    EXPECT_NE(layerOf<ChooseDraw>(), nullptr);
 }
 
 TEST_F(ChooserOverlayTest, TheOverlayButtonsWorkWhereTheyAreDuringTheDrop) {

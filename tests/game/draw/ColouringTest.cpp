@@ -1,6 +1,8 @@
 // The colouring page: coverage, brush offset, palette, arrows, the finished
 // picture and the automatic advance, driven through touches on the real page.
 
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include "DrawFixture.h"
@@ -169,10 +171,12 @@ TEST_F(ColouringTest, ArrowsOnlyLeadForwardOverFinishedPictures) {
 // next one after 10 s, and back with the left arrow.
 TEST_F(ColouringTest, AFinishedPictureComesAliveAndTheNextOneOpensAfterTenSeconds) {
     ASSERT_NE(open(0), nullptr);
-    EXPECT_EQ(page->coverageTotal, 64) << "a 380 x 380 canvas";
+    const int total = page->coverageTotal;
+    EXPECT_GT(total, 20) << "points over the crocodile as drawn (scale 1.4)";
     EXPECT_EQ(page->paintLayer->getColor(), eng::Color3B(202, 224, 135));
     finishPicture();
-    EXPECT_EQ(page->coveragePoints.size(), 21u);
+    EXPECT_EQ(3 * static_cast<int>(page->coveragePoints.size()) / total, 0) << "finished below a third";
+    EXPECT_EQ(static_cast<int>(page->coveragePoints.size()), (total - 1) / 3);
     EXPECT_FALSE(page->clipper->isVisible());
     EXPECT_EQ(page->getChildByTag(Draw::kPenTag), nullptr);
     auto* picture = dynamic_cast<eng::Sprite*>(page->getChildByTag(Draw::kPictureTag));
@@ -220,6 +224,63 @@ TEST_F(ColouringTest, AFinishedPictureComesAliveAndTheNextOneOpensAfterTenSecond
     EXPECT_FALSE(page->pictureDone) << "a finished picture is painted again";
 }
 
+// Seconds of an MPEG audio file, counted frame by frame (the encoder's
+// leading info frame included, which only makes it longer).
+double mp3Seconds(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    static const int kBitrates[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
+    static const int kRates[4] = {44100, 48000, 32000, 0};
+    std::size_t at = 0;
+    if (data.compare(0, 3, "ID3") == 0 && data.size() > 10) {
+        at = 10 + ((std::size_t(data[6] & 0x7f) << 21) | (std::size_t(data[7] & 0x7f) << 14) |
+                   (std::size_t(data[8] & 0x7f) << 7) | std::size_t(data[9] & 0x7f));
+    }
+    double seconds = 0;
+    while (at + 4 <= data.size()) {
+        const auto* h = reinterpret_cast<const unsigned char*>(data.data() + at);
+        if (h[0] != 0xff || (h[1] & 0xfe) != 0xfa) return -1;  // MPEG-1 layer III frames only
+        const int bitrate = kBitrates[h[2] >> 4], rate = kRates[(h[2] >> 2) & 3];
+        if (!bitrate || !rate) return -1;
+        at += 144 * bitrate * 1000 / rate + ((h[2] >> 1) & 1);
+        seconds += 1152.0 / rate;
+    }
+    return seconds;
+}
+
+// The brush sound is a short noise, and one stroke sound never plays over another.
+TEST_F(ColouringTest, TheBrushSoundIsShortAndNeverStacks) {
+    const std::string brush = "draw/audio/d_huahua_bshua.mp3";
+    const double seconds = mp3Seconds(eng::FileUtils::getInstance()->fullPathForFilename(brush));
+    EXPECT_GT(seconds, 0.05);
+    EXPECT_LT(seconds, 0.35) << "a brush, not a sentence";
+
+    ASSERT_NE(open(0), nullptr);
+    driver.stepSeconds(1.0);
+    audio->clear();
+    // Three seconds of painting in long strokes, and a few short dabs.
+    // (Over one row, so that the picture is not finished on the way.)
+    for (int stroke = 0; stroke < 3; ++stroke)
+        driver.drag(fingerFor(eng::Vec2(700, 640)), fingerFor(eng::Vec2(1200, 650)), 60);
+    for (int dab = 0; dab < 6; ++dab)
+        driver.drag(fingerFor(eng::Vec2(900 + 20 * dab, 700)), fingerFor(eng::Vec2(910 + 20 * dab, 700)), 2);
+    std::set<unsigned> playing;
+    std::size_t plays = 0, most = 0;
+    for (const eng::AudioCall& call : audio->calls()) {
+        if (call.method == "playEffect" && call.path == brush) {
+            ++plays;
+            playing.insert(call.id);
+            most = std::max(most, playing.size());
+        } else if (call.method == "stopEffect") {
+            playing.erase(call.id);
+        }
+    }
+    ASSERT_FALSE(page->pictureDone);
+    EXPECT_GE(plays, 10u) << "the brush is heard while painting";
+    EXPECT_EQ(most, 1u) << "brush sounds on top of each other";
+    EXPECT_TRUE(playing.empty()) << "the brush goes on after the finger lifted";
+}
+
 TEST_F(ColouringTest, AnAbsurdFrameCountInTheLevelFileIsClippedWithALogLine) {
     // Two billion frames once meant two billion frame names before the picture could animate.
     const std::string dir = dataDir + "overrides/";
@@ -244,7 +305,7 @@ TEST_F(ColouringTest, ReplayAndTheArrowsCancelThePendingAdvance) {
     EXPECT_FALSE(page->pictureDone);
     driver.stepSeconds(6);
     EXPECT_EQ(page->pictureIndex, 0);
-    EXPECT_EQ(page->coveragePoints.size(), 64u);
+    EXPECT_EQ(page->coveragePoints.size(), static_cast<std::size_t>(page->coverageTotal));
 }
 
 TEST_F(ColouringTest, AfterTheFiftiethPictureTheOverlayComesInsteadOfTheNext) {
@@ -262,7 +323,10 @@ TEST_F(ColouringTest, AfterTheFiftiethPictureTheOverlayComesInsteadOfTheNext) {
     EXPECT_EQ(overlay(), nullptr);
     driver.stepSeconds(0.2);
     ASSERT_NE(overlay(), nullptr);
-    EXPECT_EQ(overlay()->getLocalZOrder(), 1000);
+    for (eng::Node* child : page->getChildren()) {
+        if (child == overlay()) continue;
+        EXPECT_LT(child->getLocalZOrder(), overlay()->getLocalZOrder()) << child->getTag();
+    }
     EXPECT_EQ(overlay()->getTag(), 1000);
     EXPECT_EQ(overlay()->getOpacity(), 175);
     driver.stepSeconds(10);

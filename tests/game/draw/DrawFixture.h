@@ -4,6 +4,8 @@
 // way the chooser shows them, and helpers that paint like a finger would.
 
 #include <algorithm>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -90,6 +92,70 @@ protected:
         const std::string path = dataDir + name;
         EXPECT_TRUE(image.initWithRawData(rgba.data(), width, height));
         EXPECT_TRUE(image.saveToFile(path));
+        return path;
+    }
+
+    // The APP1 segment of a camera's EXIF block holding only the orientation (1..8).
+    static std::vector<uint8_t> exifOrientation(int orientation, bool littleEndian = false) {
+        auto u16 = [littleEndian](std::vector<uint8_t>& out, unsigned v) {
+            if (littleEndian) {
+                out.insert(out.end(), {uint8_t(v), uint8_t(v >> 8)});
+            } else {
+                out.insert(out.end(), {uint8_t(v >> 8), uint8_t(v)});
+            }
+        };
+        auto u32 = [&u16, littleEndian](std::vector<uint8_t>& out, uint32_t v) {
+            u16(out, littleEndian ? v & 0xffff : v >> 16);
+            u16(out, littleEndian ? v >> 16 : v & 0xffff);
+        };
+        std::vector<uint8_t> tiff =
+            littleEndian ? std::vector<uint8_t>{'I', 'I'} : std::vector<uint8_t>{'M', 'M'};
+        u16(tiff, 42);
+        u32(tiff, 8);       // IFD0 right after the header
+        u16(tiff, 2);       // two entries: another tag first, then the orientation
+        u16(tiff, 0x010f);  // Make, ASCII, 4 bytes in place
+        u16(tiff, 2);
+        u32(tiff, 4);
+        tiff.insert(tiff.end(), {'c', 'a', 'm', 0});
+        u16(tiff, 0x0112);
+        u16(tiff, 3);
+        u32(tiff, 1);
+        u16(tiff, unsigned(orientation));
+        u16(tiff, 0);
+        u32(tiff, 0);
+        std::vector<uint8_t> app1 = {0xff, 0xe1};
+        const std::size_t length = 2 + 6 + tiff.size();
+        app1.insert(app1.end(), {uint8_t(length >> 8), uint8_t(length)});
+        app1.insert(app1.end(), {'E', 'x', 'i', 'f', 0, 0});
+        app1.insert(app1.end(), tiff.begin(), tiff.end());
+        return app1;
+    }
+
+    // A camera JPEG in the writable directory: colour(x, y) paints the pixels as
+    // stored (rows top down); orientation > 0 adds an EXIF block. Returns its full path.
+    std::string writeJpeg(const std::string& name, int width, int height,
+                          const std::function<eng::Color3B(int, int)>& colour, int orientation = 0) {
+        std::vector<uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const eng::Color3B c = colour(x, y);
+                uint8_t* p = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+                p[0] = c.r;
+                p[1] = c.g;
+                p[2] = c.b;
+                p[3] = 255;
+            }
+        eng::Image image;
+        std::vector<uint8_t> jpeg;
+        EXPECT_TRUE(image.initWithRawData(rgba.data(), width, height));
+        EXPECT_TRUE(image.encodeJPEG(jpeg, 92));
+        if (orientation > 0) {
+            const std::vector<uint8_t> app1 = exifOrientation(orientation);
+            jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
+        }
+        const std::string path = dataDir + name;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
         return path;
     }
 

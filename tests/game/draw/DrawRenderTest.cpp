@@ -1,14 +1,20 @@
 // The colouring page and the photo screenshot drawn with headless GL.
 // Shots are written to the build directory (draw-*.png) for a look.
 
+#include <turbojpeg.h>
+
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <tuple>
 
 #include "DrawFixture.h"
 #include "engine/platform/HeadlessGLView.h"
 #include "engine/render/Image.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/render/ScreenCapture.h"
+#include "engine/render/Sprite.h"
 
 namespace drawtest {
 namespace {
@@ -248,6 +254,202 @@ TEST_F(DrawRenderTest, TheScreenshotIsTheSameAtAnyWindowSize) {
     const Rgba ink = at(&second, Draw::kShotRect, eng::Vec2(960, 660));
     EXPECT_GT(ink.r, 200);
     EXPECT_LT(ink.g + ink.b, 60);
+}
+
+// A child colours each of the 50 pictures the way it shows on the screen: first
+// all around it on the paper (that never finishes it), then stroke after stroke
+// inside its silhouette, never over the line (that always does).
+TEST_F(DrawRenderTest, ColouringInsideTheLinesFinishesEveryPictureAndBesideItNone) {
+    ASSERT_NE(open(0), nullptr);
+    for (int index = 0; index < Draw::kPictureCount; ++index) {
+        ASSERT_EQ(page->pictureIndex, index);
+        driver.stepSeconds(0.7);  // the shape's pulse (0.6 s)
+        const eng::Color3B pastel = page->paintLayer->getColor();
+        // The silhouette as the child sees it, with room around it.
+        const eng::Rect area(560, 300, 800, 680);
+        // (The last picture's confetti still falls: it is not part of the silhouette.)
+        std::vector<eng::Node*> confetti;
+        for (eng::Node* child : page->getChildren())
+            if (dynamic_cast<eng::ParticleSystem*>(child) && child->isVisible()) confetti.push_back(child);
+        for (eng::Node* c : confetti) c->setVisible(false);
+        eng::Image* shot = eng::ScreenCapture::captureScreen(area);
+        for (eng::Node* c : confetti) c->setVisible(true);
+        ASSERT_NE(shot, nullptr);
+        shot->retain();
+        auto shows = [&](const eng::Vec2& p, bool silhouette) {
+            if (!area.containsPoint(p) || p.x >= area.getMaxX() - 1 || p.y >= area.getMaxY() - 1)
+                return !silhouette;
+            const Rgba c = at(shot, area, p);
+            const bool inside =
+                std::abs(c.r - pastel.r) < 8 && std::abs(c.g - pastel.g) < 8 && std::abs(c.b - pastel.b) < 8;
+            return inside == silhouette;
+        };
+        // Well inside (or well outside): the brush centre keeps 12 px from the line.
+        auto clear = [&](const eng::Vec2& p, bool silhouette) {
+            for (const eng::Vec2& d :
+                 {eng::Vec2(0, 0), eng::Vec2(12, 0), eng::Vec2(-12, 0), eng::Vec2(0, 12), eng::Vec2(0, -12),
+                  eng::Vec2(9, 9), eng::Vec2(-9, -9), eng::Vec2(9, -9), eng::Vec2(-9, 9)})
+                if (!shows(p + d, silhouette)) return false;
+            return true;
+        };
+        // Rows of strokes; the finger lifts wherever the brush would cross the line.
+        int moves = 0;
+        auto colour = [&](bool silhouette) {
+            for (float y = area.getMinY() + 100; y < area.getMaxY() - 20; y += 45) {
+                bool down = false;
+                for (float x = area.getMinX() + 20; x < area.getMaxX() - 20; x += 14) {
+                    const eng::Vec2 paint(x, y);
+                    const bool ok = clear(paint, silhouette);
+                    if (ok && !down) {
+                        driver.touchDown(fingerFor(paint));
+                        down = true;
+                    } else if (ok) {
+                        driver.touchMove(fingerFor(paint));
+                        ++moves;
+                    } else if (down) {
+                        driver.touchUp(fingerFor(paint));
+                        down = false;
+                    }
+                }
+                if (down) driver.touchUp(fingerFor(eng::Vec2(area.getMaxX() - 20, y)));
+                driver.step();
+            }
+        };
+        colour(false);
+        EXPECT_FALSE(page->pictureDone) << "picture " << index << " finished by painting beside it";
+        EXPECT_GT(moves, 150) << index;
+        moves = 0;
+        colour(true);
+        EXPECT_GT(moves, 20) << index;
+        EXPECT_TRUE(page->pictureDone)
+            << "picture " << index << " (" << page->pictureFrames[index]
+            << ") coloured inside the lines is not finished: " << page->coveragePoints.size() << " of "
+            << page->coverageTotal << " points left";
+        shot->release();
+        if (index == Draw::kPictureCount - 1) break;
+        // On to the next with the arrow (a finished picture shows it).
+        if (!page->pictureDone) page->success();
+        driver.step();
+        eng::MenuItem* right = item(Draw::kRightTag);
+        ASSERT_TRUE(right->isVisible());
+        driver.tap(right->getParent()->convertToWorldSpace(right->getBoundingBox().getCenter()));
+    }
+}
+
+// The end overlay dims everything of the page, palette and buttons included,
+// and leaves one replay icon: its own.
+TEST_F(DrawRenderTest, TheEndOverlayLiesAboveThePaletteAndTheButtons) {
+    ASSERT_NE(open(0), nullptr);
+    driver.stepSeconds(1.0);
+    const eng::Rect screen(0, 0, 1920, 1080);
+    eng::MenuItem* replay = item(Draw::kReplayTag);
+    const eng::Vec2 replayAt = replay->getParent()->convertToWorldSpace(replay->getBoundingBox().getCenter());
+    const eng::Vec2 swatch =
+        page->palette[3]->getParent()->convertToWorldSpace(page->palette[3]->getBoundingBox().getCenter());
+    eng::Image* before = eng::ScreenCapture::captureScreen(screen);
+    ASSERT_NE(before, nullptr);
+    before->retain();
+    page->mengban(0);
+    driver.stepSeconds(1.5);
+    eng::Image* after = eng::ScreenCapture::captureScreen(screen);
+    ASSERT_NE(after, nullptr);
+    save(after, "draw-end-overlay.png");
+    const Rgba green = at(before, screen, swatch), dimmed = at(after, screen, swatch);
+    EXPECT_GT(green.g, 200);
+    EXPECT_LT(dimmed.g, green.g / 2) << "the swatch shows bright above the overlay";
+    // Where the page's replay was, dimmed paper; the overlay's replay is bright.
+    const Rgba oldReplay = at(after, screen, replayAt);
+    EXPECT_LT(oldReplay.r + oldReplay.g + oldReplay.b, 3 * 100) << "a second replay icon";
+    const Rgba newReplay = at(after, screen, eng::Vec2(1160, 440));
+    EXPECT_GT(std::max({newReplay.r, newReplay.g, newReplay.b}), 150);
+    before->release();
+}
+
+// Sparkles of the last strokes are not part of the drawing: the shared picture
+// holds the photo and the lines only.
+TEST_F(DrawRenderTest, TheSharedPictureHoldsTheDrawingWithoutSparkles) {
+    Draw::_path = writePhoto("photo.png", 400, 300, eng::Color3B(40, 120, 220));
+    ASSERT_NE(open(1), nullptr);
+    driver.stepSeconds(1.1);
+    const eng::Vec2 from(700, 500), to(1200, 700);
+    driver.drag(from, to, 30);
+    int sparkles = 0;
+    for (eng::Node* child : page->getChildren())
+        sparkles += dynamic_cast<eng::ParticleSystem*>(child) != nullptr;
+    ASSERT_GT(sparkles, 0) << "the sparkles are still flying when the picture is shared";
+    std::string path;
+    page->saveScreenshot("sparkles.png", [&](const std::string& full) { path = full; });
+    driver.step();
+    ASSERT_FALSE(path.empty());
+    eng::Image shared;
+    ASSERT_TRUE(shared.initWithImageFile(path));
+    save(&shared, "draw-shared-picture.png");
+    // Red only on the line (radius 9, a little antialiasing): nowhere farther from it.
+    auto distanceToLine = [&](const eng::Vec2& p) {
+        const eng::Vec2 d = to - from;
+        const float t = std::max(0.0f, std::min(1.0f, (p - from).dot(d) / d.dot(d)));
+        return p.distance(from + d * t);
+    };
+    int onLine = 0, stray = 0;
+    for (float y = Draw::kShotRect.getMinY(); y < Draw::kShotRect.getMaxY(); y += 2) {
+        for (float x = Draw::kShotRect.getMinX(); x < Draw::kShotRect.getMaxX(); x += 2) {
+            const Rgba c = at(&shared, Draw::kShotRect, eng::Vec2(x, y));
+            if (c.r < 120 || c.g > 110) continue;  // not reddish
+            if (distanceToLine(eng::Vec2(x, y)) <= 12) {
+                ++onLine;
+            } else {
+                ++stray;
+            }
+        }
+    }
+    EXPECT_GT(onLine, 500);
+    EXPECT_EQ(stray, 0) << "sparkles in the shared picture";
+    // The page itself still shows them.
+    EXPECT_TRUE(page->menu->isVisible());
+}
+
+// On the screen: a portrait stored sideways stands upright (its top, red, at
+// the top), and a 48-megapixel shot shows, decoded at a reduced size.
+TEST_F(DrawRenderTest, APortraitStandsUprightAndABigPhotoShows) {
+    // Stored 300 x 200 with the picture's top on the left (orientation 6: turn right).
+    Draw::_path = writeJpeg(
+        "portrait.jpg", 300, 200,
+        [](int x, int) { return x < 100 ? eng::Color3B(220, 20, 20) : eng::Color3B(20, 40, 220); }, 6);
+    ASSERT_NE(open(1), nullptr);
+    driver.stepSeconds(1.2);
+    const eng::Rect area(510, 240, 900, 800);
+    eng::Image* shot = eng::ScreenCapture::captureScreen(area);
+    ASSERT_NE(shot, nullptr);
+    save(shot, "draw-photo-portrait.png");
+    const Rgba top = at(shot, area, eng::Vec2(960, 1000)), bottom = at(shot, area, eng::Vec2(960, 300));
+    EXPECT_GT(top.r, 180);
+    EXPECT_LT(top.b, 80) << "the top of the portrait is not at the top";
+    EXPECT_GT(bottom.b, 180);
+    // Fitted: 533 x 800, the white cover beside it.
+    const Rgba beside = at(shot, area, eng::Vec2(600, 640));
+    EXPECT_EQ(beside.r + beside.g + beside.b, 3 * 255);
+
+    {
+        std::vector<uint8_t> grey(std::size_t(8000) * 6000, 90);
+        tjhandle tj = tjInitCompress();
+        unsigned char* jpeg = nullptr;
+        unsigned long size = 0;
+        ASSERT_EQ(tjCompress2(tj, grey.data(), 8000, 0, 6000, TJPF_GRAY, &jpeg, &size, TJSAMP_GRAY, 50, 0),
+                  0);
+        std::ofstream(dataDir + "big.jpg", std::ios::binary)
+            .write(reinterpret_cast<const char*>(jpeg), long(size));
+        tjFree(jpeg);
+        tjDestroy(tj);
+    }
+    Draw::photoPicked(dataDir + "big.jpg");
+    driver.stepSeconds(1.2);
+    shot = eng::ScreenCapture::captureScreen(area);
+    ASSERT_NE(shot, nullptr);
+    for (const eng::Vec2& p : {eng::Vec2(960, 640), eng::Vec2(530, 320), eng::Vec2(1390, 960)}) {
+        const Rgba c = at(shot, area, p);
+        EXPECT_NEAR(c.r, 90, 6) << p.x << "," << p.y;
+        EXPECT_NEAR(c.b, 90, 6) << p.x << "," << p.y;
+    }
 }
 
 }  // namespace

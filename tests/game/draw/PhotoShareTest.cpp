@@ -1,8 +1,12 @@
 // Photo mode: the host's call-ins, the photo, the lines, the screenshot and the share.
 
+#include <turbojpeg.h>
+
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include "DrawFixture.h"
 #include "engine/render/Sprite.h"
@@ -61,7 +65,7 @@ TEST_F(PhotoShareTest, TheTakenPhotoOpensThePhotoPageAndAnEmptyPathChangesNothin
     driver.stepSeconds(1.0);
     ASSERT_NE(photo(), nullptr);
     EXPECT_EQ(photo()->getPosition(), eng::Vec2(960, 640));
-    EXPECT_FLOAT_EQ(photo()->getScale(), 1.3f);
+    EXPECT_FLOAT_EQ(photo()->getScale(), 900.0f / 64) << "fitted to the page";
     EXPECT_EQ(photo()->getLocalZOrder(), 499);
     EXPECT_FALSE(item(Draw::kColourWordTag)->isVisible());
 }
@@ -107,6 +111,135 @@ TEST_F(PhotoShareTest, PhotosForNoPhotoPageAreIgnored) {
     page->takePhotoEnd(dataDir + "missing.png");
     driver.stepSeconds(1.2);
     EXPECT_EQ(photo(), nullptr);
+}
+
+// Any photo shows whole and as large as the shared picture's frame (900 x 800 on
+// (960, 640)) holds it: a small one is not a dot, a camera shot not only its centre.
+TEST_F(PhotoShareTest, EveryPhotoIsFittedToThePage) {
+    struct Case {
+        int width, height;
+    } cases[] = {{64, 48}, {120, 900}, {4000, 3000}, {1600, 1200}, {900, 800}};
+    for (const Case& c : cases) {
+        Draw::_path =
+            writeJpeg("fit.jpg", c.width, c.height, [](int, int) { return eng::Color3B(90, 160, 40); });
+        ASSERT_NE(open(1), nullptr);
+        driver.stepSeconds(1.1);
+        ASSERT_NE(photo(), nullptr) << c.width;
+        const eng::Rect box = photo()->getBoundingBox();
+        EXPECT_NEAR(box.getMidX(), 960, 0.5) << c.width;
+        EXPECT_NEAR(box.getMidY(), 640, 0.5) << c.width;
+        EXPECT_LE(box.size.width, 900.5f) << c.width;
+        EXPECT_LE(box.size.height, 800.5f) << c.width;
+        EXPECT_TRUE(std::abs(box.size.width - 900) < 0.5f || std::abs(box.size.height - 800) < 0.5f)
+            << c.width << " x " << c.height << " shown " << box.size.width << " x " << box.size.height;
+    }
+}
+
+// A portrait taken with the phone upright is stored sideways with an EXIF
+// orientation; a later shot saved at the same path (as the host does) is that
+// shot, not the first; a 48-megapixel shot is shown, reduced.
+TEST_F(PhotoShareTest, PhotosShowUprightNewAndLarge) {
+    // Stored 300 x 200, turned right (orientation 6) it stands 200 x 300.
+    Draw::_path = writeJpeg(
+        "IMG.jpg", 300, 200, [](int, int) { return eng::Color3B(200, 30, 30); }, 6);
+    ASSERT_NE(open(1), nullptr);
+    driver.stepSeconds(1.1);
+    ASSERT_NE(photo(), nullptr);
+    EXPECT_EQ(photo()->getContentSize(), eng::Size(200, 300));
+    EXPECT_GT(photo()->getBoundingBox().size.height, photo()->getBoundingBox().size.width) << "a portrait";
+
+    // The host writes the next shot over the same file.
+    writeJpeg("IMG.jpg", 640, 480, [](int, int) { return eng::Color3B(30, 200, 30); });
+    NativeCallIns::photoPicked(Draw::_path);
+    driver.stepSeconds(1.1);
+    ASSERT_NE(photo(), nullptr);
+    EXPECT_EQ(photo()->getContentSize(), eng::Size(640, 480)) << "the first shot again";
+
+    // 8000 x 6000 is over the decoder's limits at full size: decoded at a quarter.
+    {
+        std::vector<uint8_t> grey(std::size_t(8000) * 6000, 128);
+        tjhandle tj = tjInitCompress();
+        unsigned char* jpeg = nullptr;
+        unsigned long size = 0;
+        ASSERT_EQ(tjCompress2(tj, grey.data(), 8000, 0, 6000, TJPF_GRAY, &jpeg, &size, TJSAMP_GRAY, 50, 0),
+                  0);
+        std::ofstream(dataDir + "IMG_48MP.jpg", std::ios::binary)
+            .write(reinterpret_cast<const char*>(jpeg), long(size));
+        tjFree(jpeg);
+        tjDestroy(tj);
+    }
+    NativeCallIns::photoPicked(dataDir + "IMG_48MP.jpg");
+    driver.stepSeconds(1.1);
+    ASSERT_NE(photo(), nullptr) << "the big photo was refused";
+    EXPECT_EQ(photo()->getContentSize(), eng::Size(2000, 1500));
+    EXPECT_NEAR(photo()->getBoundingBox().size.width, 900, 0.5);
+    EXPECT_EQ(page->getChildByTag(Draw::kPhotoExtraTag), nullptr);
+}
+
+// A photo that cannot be used is shown to the child as a picture: the camera,
+// crossed out, with the error sound; the next good photo takes its place.
+TEST_F(PhotoShareTest, APhotoThatCannotBeUsedIsShownAsACrossedCamera) {
+    const std::string broken = dataDir + "broken.jpg";
+    std::ofstream(broken, std::ios::binary) << "\xff\xd8\xff not really a picture";
+    Draw::_path = broken;
+    ASSERT_NE(open(1), nullptr);
+    audio->clear();
+    driver.stepSeconds(1.1);
+    EXPECT_EQ(photo(), nullptr);
+    auto* sign = dynamic_cast<eng::Sprite*>(page->getChildByTag(Draw::kPhotoExtraTag));
+    ASSERT_NE(sign, nullptr) << "nothing tells the child";
+    EXPECT_TRUE(sign->isVisible());
+    EXPECT_NE(sign->getTexture()->getPath().find("d_Camera0001.png"), std::string::npos);
+    const eng::Rect box = sign->getBoundingBox();
+    EXPECT_TRUE(eng::Rect(0, 0, 1920, 1080).containsPoint(box.origin));
+    EXPECT_TRUE(
+        eng::Rect(0, 0, 1920, 1080).containsPoint(box.origin + eng::Vec2(box.size.width, box.size.height)));
+    EXPECT_GT(box.size.width, 200);
+    EXPECT_GT(sign->getChildrenCount(), 0u) << "the cross";
+    EXPECT_FALSE(sign->getLocalZOrder() < 499);
+    EXPECT_EQ(effects("flygame/audio/s_error.wav").size(), 1u);
+
+    NativeCallIns::photoPicked(writePhoto("good.png", 64, 48, eng::Color3B(5, 6, 7)));
+    driver.stepSeconds(1.1);
+    EXPECT_NE(photo(), nullptr);
+    EXPECT_EQ(page->getChildByTag(Draw::kPhotoExtraTag), nullptr);
+}
+
+// Shared pictures do not pile up: the five newest stay, here and in the share folder.
+TEST_F(PhotoShareTest, OnlyTheLastFewSharedPicturesAreKept) {
+    const std::string shared = umeng::social::ShareSDK::sharedFolder();
+    std::filesystem::create_directories(shared);
+    for (int i = 0; i < 7; ++i) {
+        const std::string name = "rewardHeadDrawed" + std::to_string(1000 + i);
+        std::ofstream(dataDir + name + ".png") << "old";
+        std::ofstream(shared + name + ".png") << "old";
+        std::ofstream(shared + name + ".txt") << "note";
+    }
+    std::ofstream(dataDir + "rewardHeadDrawedNotes.png") << "not one of ours";
+    std::ofstream(dataDir + "other.png") << "keep";
+    ASSERT_NE(open(1), nullptr);
+    drawLine();
+    driver.tap(item(Draw::kShareTag)->getPosition());
+    driver.step(2);
+    ASSERT_TRUE(driver.logContains("#### HelloWorld 分享成功"));
+    auto shots = [](const std::string& folder, const char* extension) {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("rewardHeadDrawed1", 0) == 0 && entry.path().extension() == extension)
+                names.insert(name);
+        }
+        return names;
+    };
+    for (const std::string& folder : {dataDir, shared}) {
+        const std::set<std::string> left = shots(folder, ".png");
+        EXPECT_EQ(left.size(), 5u) << folder;
+        EXPECT_EQ(left.count("rewardHeadDrawed1006.png"), 1u) << folder;
+        EXPECT_EQ(left.count("rewardHeadDrawed1002.png"), 0u) << folder;
+    }
+    EXPECT_EQ(shots(shared, ".txt").size(), 5u) << "the notes go with their pictures";
+    EXPECT_TRUE(std::filesystem::exists(dataDir + "other.png"));
+    EXPECT_TRUE(std::filesystem::exists(dataDir + "rewardHeadDrawedNotes.png"));
 }
 
 TEST_F(PhotoShareTest, ScreenshotsArePngOrJpegAndCallBackOnTheNextFrame) {
