@@ -19,6 +19,7 @@
 #include "game/more/BannerADS.h"
 #include "game/more/More.h"
 #include "game/more/ToParents.h"
+#include "game/more/PromoPictures.h"
 #include "game/more/VNHttpSingleton.h"
 #include "game/more/VNMoreIconLayer.h"
 #include "tools/standin/StandinServer.h"
@@ -37,9 +38,18 @@ protected:
         return fresh;
     }
 
-    // Lets requests in flight finish (real I/O, bounded by wall time).
+    // Lets requests in flight finish, and the pictures they brought be stored (real I/O, bounded
+    // by wall time): idle for half a second, as icons are fetched one after another.
     void settle() {
-        driver().stepUntilWithin([] { return eng::HttpClient::getInstance()->getPendingCount() == 0; }, 20.0);
+        int idleFrames = 0;
+        driver().stepUntilWithin(
+            [&idleFrames] {
+                const bool idle = eng::HttpClient::getInstance()->getPendingCount() == 0 &&
+                                  PromoPictures::getInstance()->getPendingCount() == 0;
+                idleFrames = idle ? idleFrames + 1 : 0;
+                return idleFrames >= 30;
+            },
+            20.0);
         session->step(5);
     }
 
@@ -110,6 +120,7 @@ TEST_F(PrivacyWalk, TheStatementListsExactlyTheRequestsTheGameMakes) {
     ASSERT_TRUE(session->launchToHome());
     ASSERT_TRUE(driver().stepUntilWithin(
         [] { return !VNHttpSingleton::getInstance()->getIconsArray().empty(); }, 20.0));
+    settle();
     endPhase("launch", When::LaunchOnline);
 
     // 2. Every page that is not a promotion page, and the home's outbound buttons through the gate.
@@ -183,6 +194,7 @@ TEST_F(PrivacyWalk, TheStatementListsExactlyTheRequestsTheGameMakes) {
     // 4. The next launch, online: the list again, the icons from the cache.
     ASSERT_TRUE(session->restart());
     driver().stepUntilWithin([] { return !VNHttpSingleton::getInstance()->getIconsArray().empty(); }, 20.0);
+    settle();
     endPhase("second launch", When::LaunchOnline);
 
     // 5. A launch offline: nothing.

@@ -18,6 +18,7 @@
 #include "engine/render/TextureCache.h"
 #include "engine/ui/MenuItemSprite.h"
 #include "engine/ui/ScrollView.h"
+#include "game/DialogTaps.h"
 #include "game/app/GameApp.h"
 #include "game/more/BannerADS.h"
 #include "game/more/More.h"
@@ -277,6 +278,7 @@ TEST_F(HostileAnswersTest, HugeBannersFitTheirSlotsAndATapOpensOnlyTheOneUnderTh
     }
     // One tap on the second banner: its page only.
     driver.tap(eng::Vec2(slots[1].getMidX(), slots[1].getMidY()));
+    ASSERT_TRUE(gametest::answerGate(driver, true));
     ASSERT_EQ(host.countOf("sendMSG_OpenURL"), 1u);
     EXPECT_EQ(host.callsOf("sendMSG_OpenURL")[0].text, server.baseUrl() + "/ads/android2.html");
     // Between two banners, above the strip and on the part of the fourth cut off by the strip's edge:
@@ -290,6 +292,8 @@ TEST_F(HostileAnswersTest, HugeBannersFitTheirSlotsAndATapOpensOnlyTheOneUnderTh
                                eng::Vec2(slots[1].getMidX(), slots[1].getMaxY() + 150),
                                eng::Vec2((clip.getMaxX() + slots[3].getMaxX()) / 2, slots[3].getMidY())}) {
         driver.tap(p);
+        driver.step(5);
+        EXPECT_EQ(ParentsGateLayer::current(), nullptr) << "no gate for a tap beside the banners";
         EXPECT_EQ(host.countOf("sendMSG_OpenURL"), 1u) << p.x << "," << p.y;
     }
 }
