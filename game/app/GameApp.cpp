@@ -1,5 +1,7 @@
 #include "game/app/GameApp.h"
 
+#include <stdlib.h>
+
 #include <cstdio>
 #include <string>
 
@@ -15,10 +17,11 @@
 #include "game/app/Resourses.h"
 #include "game/app/ScoringSystem.h"
 #include "game/draw/ChooseDraw.h"
+#include "game/flygame/FlyGameModel.h"
 #include "game/flygame/FlyGameScene.h"
+#include "game/memorycard/MemoryCard.h"
 #include "game/more/More.h"
 #include "game/more/ToParents.h"
-#include "game/memorycard/MemoryCard.h"
 #include "game/platform/ANDROIDPlayMovie.h"
 #include "game/platform/umeng/MobClickCpp.h"
 #include "game/platform/umeng/MobClickPump.h"
@@ -86,6 +89,10 @@ bool GameApp::applicationDidFinishLaunching() {
     musicOption = ScoringSystem::getmusicOption();
     buttleType = 1;
     userLevel = ScoringSystem::getUserLevel();
+
+    // One seed per launch for every page's draws (the puzzle's scatter, the
+    // fireworks...); the word game's model still reseeds before each draw.
+    srand48(static_cast<long>(FlyGameModel::now()));
 
     // The movie front holds this reference until it runs the scene.
     eng::Scene* scene = Loading::createScene(-1, 0, 0);

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -57,6 +58,11 @@ constexpr float kDragForce = 5000000.0f;
 constexpr float kSnapForce = 500000000.0f;
 constexpr float kLockForce = 5e14f;
 constexpr float kSpringStiffness = 5000000.0f;
+// A drag pin closes its whole gap at once (the engine's default closes a
+// tenth a frame, so a piece trailed the finger by ~90 px and caught up half a
+// second after it stopped): what a child drags stays under the finger. Its
+// force counts per unit of mass, or a label (mass 200) could not keep up.
+constexpr float kDragErrorBias = 0.0f;
 
 // Pair index, anchor tag, mover tag; the mover's grab arms the pair.
 struct SnapPair {
@@ -458,6 +464,24 @@ eng::Node* MemoryCard::makeLabel(const eng::ValueMap& entry) const {
     return label;
 }
 
+bool MemoryCard::isSnapped(const eng::Node* element) const {
+    for (std::size_t i = 0; i < pieces.size() && i < snapped.size(); ++i)
+        if (pieces[i] == element) return snapped[i] != 0;
+    return false;
+}
+
+eng::Node* MemoryCard::holdAt(eng::PhysicsBody* body, const eng::Vec2& at, float maxForce) {
+    eng::Node* anchor = addStaticAnchor(at);
+    eng::PhysicsWorld* physics = world();
+    if (!physics) return anchor;
+    if (auto* joint = eng::PhysicsJointPin::construct(bodyOf(anchor), body, at)) {
+        joint->setMaxForce(maxForce);
+        joint->setErrorBias(kDragErrorBias);
+        physics->addJoint(joint);
+    }
+    return anchor;
+}
+
 eng::Node* MemoryCard::addStaticAnchor(const eng::Vec2& position) {
     eng::Node* node = eng::Node::create();
     node->setPosition(position);
@@ -492,6 +516,8 @@ void MemoryCard::flyIn(eng::Node* node, const eng::Vec2& start, const eng::Vec2&
 }
 
 void MemoryCard::clearObject() {
+    if (_pictureHold) _pictureHold->removeFromParentAndCleanup(true);
+    _pictureHold = nullptr;
     for (eng::Node* node : pieces) {
         node->removeFromParentAndCleanup(true);
         node->release();
@@ -705,7 +731,9 @@ void MemoryCard::update(float /*dt*/) {
 void MemoryCard::adsorp(int anchorTag, int moverTag) {
     eng::Node* anchor = getChildByTag(anchorTag);
     eng::Node* mover = getChildByTag(moverTag);
-    if (!anchor || !mover) return;
+    // Each element snaps once: a second snap would add another joint and
+    // replay the sound and the picture.
+    if (!anchor || !mover || isSnapped(mover)) return;
     runAction(eng::Sequence::create(eng::DelayTime::create(1.0f), eng::CallFunc::create([this] {
                                         playEffect("memorycard/audio/c_moveright.wav");
                                     })));
@@ -989,13 +1017,28 @@ void MemoryCard::addPictureListener(eng::Node* picture) {
         else if (objectTaps == 1)
             playEffect(wordSound(false));
         ++objectTaps;
+        // The finger holds the picture against its springs; they swing it
+        // back when it lets go.
+        if (_pictureHold) _pictureHold->removeFromParentAndCleanup(true);
+        _pictureHold = nullptr;
+        if (eng::PhysicsBody* body = bodyOf(picture)) {
+            _pictureHold = holdAt(body, touch->getLocation(), kLockForce);
+            _pictureHold->setName("pictureHold");
+        }
         return true;
     };
-    listener->onTouchMoved = [picture](eng::Touch* touch, eng::Event*) {
+    listener->onTouchMoved = [this, picture](eng::Touch* touch, eng::Event*) {
         eng::Vec2 next = picture->getPosition() + touch->getDelta();
-        if (next.x > 200 && next.x < 1720 && next.y > 200 && next.y < 880) picture->setPosition(next);
+        if (!(next.x > 200 && next.x < 1720 && next.y > 200 && next.y < 880)) return;
+        picture->setPosition(next);
+        if (_pictureHold) _pictureHold->setPosition(_pictureHold->getPosition() + touch->getDelta());
     };
-    listener->onTouchEnded = [](eng::Touch*, eng::Event*) {};
+    auto letGo = [this](eng::Touch*, eng::Event*) {
+        if (_pictureHold) _pictureHold->removeFromParentAndCleanup(true);
+        _pictureHold = nullptr;
+    };
+    listener->onTouchEnded = letGo;
+    listener->onTouchCancelled = letGo;
     getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, picture);
 }
 
@@ -1109,6 +1152,9 @@ bool MemoryCard::onDragBegan(eng::Touch* touch) {
     for (eng::PhysicsShape* shape : physics->getShapes(location)) {
         eng::PhysicsBody* body = shape->getBody();
         if (!body || body->getTag() == 0 || !body->getNode()) continue;
+        // An element in its place stays there: grabbing it again would only
+        // replay its snap (and, once all pictures are in, restart the picture).
+        if (solved || isSnapped(body->getNode())) continue;
         if (!grabbed || body->getNode()->getLocalZOrder() > grabbed->getNode()->getLocalZOrder())
             grabbed = body;
     }
@@ -1116,15 +1162,11 @@ bool MemoryCard::onDragBegan(eng::Touch* touch) {
     eng::Node* node = grabbed->getNode();
     if (node->getLocalZOrder() < 100) node->getParent()->reorderChild(node, node->getLocalZOrder() + 100);
 
-    eng::Node* anchor = addStaticAnchor(location);
     grabbed->setLinearDamping(0.0f);
     for (int p = 0; p < 5; ++p) {
         if (kPairs[p].mover == grabbed->getTag()) pairArmed[p] = true;
     }
-    if (auto* joint = eng::PhysicsJointPin::construct(bodyOf(anchor), grabbed, location)) {
-        joint->setMaxForce(kDragForce);
-        physics->addJoint(joint);
-    }
+    eng::Node* anchor = holdAt(grabbed, location, kDragForce * std::max(1.0f, grabbed->getMass()));
     if (!touchAnchors.emplace(touch->getID(), anchor).second) anchor->removeFromParentAndCleanup(true);
     return true;
 }
