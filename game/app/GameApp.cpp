@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "engine/core/Director.h"
 #include "engine/core/GLView.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Scheduler.h"
 #include "engine/render/TextureCache.h"
 #include "game/app/HomeLayer.h"
 #include "game/app/Loading.h"
@@ -62,6 +64,16 @@ const char* GameApp::analyticsAppKey() {
     return TUPPO_UMENG_APPKEY;
 }
 
+bool GameApp::isSpokenSound(const std::string& path) {
+    auto startsWith = [&path](const char* prefix) { return path.rfind(prefix, 0) == 0; };
+    // Word recordings "public/audio/s<level>/p_<word>_ch|en.mp3".
+    if (startsWith("public/audio/s") && path.size() > 14 &&
+        std::isdigit(static_cast<unsigned char>(path[14])) && path.find("/p_") != std::string::npos)
+        return true;
+    return startsWith("public/audio/p_success") || startsWith("memorycard/audio/c_intro") ||
+           startsWith("memorycard/audio/c_next");
+}
+
 bool GameApp::applicationDidFinishLaunching() {
     eng::Director* director = eng::Director::getInstance();
     eng::GLView* view = director->getOpenGLView();
@@ -89,6 +101,13 @@ bool GameApp::applicationDidFinishLaunching() {
     musicOption = ScoringSystem::getmusicOption();
     buttleType = 1;
     userLevel = ScoringSystem::getUserLevel();
+
+    // Every word stands clear of the music.
+    eng::AudioEngine* audio = eng::AudioEngine::getInstance();
+    audio->setBackgroundMusicVolume(kMusicVolume);
+    audio->setSpeechRule(&GameApp::isSpokenSound, kMusicUnderSpeech);
+    director->getScheduler()->schedule([](float dt) { eng::AudioEngine::getInstance()->update(dt); }, this,
+                                       0.0f, false, "gameapp.audio");
 
     // One seed per launch for every page's draws (the puzzle's scatter, the
     // fireworks...); the word game's model still reseeds before each draw.
