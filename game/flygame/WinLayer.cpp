@@ -208,7 +208,7 @@ void WinLayer::nameCount(Label* count, const char* picture, float pictureSize, c
     }
     if (Label* name = Label::createWithTTF(word, Resourses::getInstance()->font, 40)) {
         name->setColor(Color3B(122, 74, 36));
-        name->setPosition(at + Vec2(-60, -62));
+        name->setPosition(at + Vec2(-60, -90));
         addChild(name, 2, wordTag);
     }
 }

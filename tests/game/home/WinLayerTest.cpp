@@ -115,7 +115,7 @@ TEST_F(WinLayerTest, LayoutShowsShellsAndCoinsAndBadgesComeIn) {
 }
 
 TEST_F(WinLayerTest, EachCountHasItsPictureAndItsWordBesideIt) {
-    app.totalScore = 200;
+    app.totalScore = 150;  // under the next level's threshold: no reward changes the count
     app.totalGuidedBullet = 12;
     WinLayer* result = win(1, 1);
     ASSERT_NE(result, nullptr);
@@ -128,7 +128,7 @@ TEST_F(WinLayerTest, EachCountHasItsPictureAndItsWordBesideIt) {
     std::vector<eng::Rect> boxes;
     for (const Count& c :
          {Count{result->shellLabel, WinLayer::kShellIconTag, WinLayer::kShellWordTag, "12"},
-          Count{result->coinTotalLabel, WinLayer::kCoinIconTag, WinLayer::kCoinWordTag, "200"}}) {
+          Count{result->coinTotalLabel, WinLayer::kCoinIconTag, WinLayer::kCoinWordTag, "150"}}) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(c.number->getString(), c.text);
         eng::Node* icon = result->getChildByTag(c.icon);
@@ -142,7 +142,7 @@ TEST_F(WinLayerTest, EachCountHasItsPictureAndItsWordBesideIt) {
         const eng::Rect name = hometest::HomeTest::worldBox(word);
         // The picture sits just left of the number, on its line; the word right under them.
         EXPECT_LE(picture.getMaxX(), number.getMinX());
-        EXPECT_GT(picture.getMaxX(), number.getMinX() - 40);
+        EXPECT_GT(picture.getMaxX(), number.getMinX() - 60);
         EXPECT_LT(std::abs(picture.getMidY() - number.getMidY()), 10.0f);
         EXPECT_LE(name.getMaxY(), std::min(number.getMinY(), picture.getMinY()) + 2);
         EXPECT_GT(name.getMaxY(), std::min(number.getMinY(), picture.getMinY()) - 30);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <set>
 
 #include "engine/core/Touch.h"
@@ -10,6 +11,7 @@
 #include "engine/render/Sprite.h"
 #include "engine/render/SpriteFrame.h"
 #include "game/app/Loading.h"
+#include "game/flygame/FlyGameModel.h"
 #include "game/memorycard/PuzzleFixture.h"
 #include "support/LevelFileOverride.h"
 
@@ -135,6 +137,39 @@ TEST(PuzzleScatter, MiddleBandIsLeftToEitherSide) {
           Case{1000, 125, 1469}, Case{694, 5, 694}, Case{1244, 5, 1244}, Case{1243, 0, 1344}}) {
         EXPECT_EQ(MemoryCard::moveOutOfBand(c.x, 200, c.random), c.expected) << c.x << " " << c.random;
     }
+}
+
+namespace {
+std::time_t g_launchClock = 0;
+std::time_t launchClock() {
+    return g_launchClock;
+}
+}  // namespace
+
+TEST_F(PuzzleTest, EachLaunchScattersThePuzzleItsOwnWay) {
+    // Every process starts the generator in the same state; only the launch
+    // tells one run from the next.
+    auto scatterAfterLaunch = [&](std::time_t clock) {
+        g_launchClock = clock;
+        FlyGameModel::setClock(&launchClock);
+        srand48(7);
+        EXPECT_TRUE(driver.launch(app));
+        openPlayable(0, 0);
+        std::vector<eng::Vec2> at;
+        for (eng::Node* element : card->pieces) at.push_back(element->getPosition());
+        return at;
+    };
+    const std::vector<eng::Vec2> first = scatterAfterLaunch(1000);
+    const std::vector<eng::Vec2> same = scatterAfterLaunch(1000);
+    const std::vector<eng::Vec2> later = scatterAfterLaunch(1001);
+    FlyGameModel::setClock(nullptr);
+    ASSERT_EQ(first.size(), later.size());
+    float moved = 0;
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        EXPECT_LT(first[i].distance(same[i]), 1.0f) << "the same launch, the same scatter";
+        moved = std::max(moved, first[i].distance(later[i]));
+    }
+    EXPECT_GT(moved, 50.0f) << "two launches scattered the pieces alike";
 }
 
 TEST_F(PuzzleTest, ScatteredElementsNeverEndInTheOutlineBand) {
