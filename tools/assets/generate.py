@@ -45,6 +45,10 @@ PUZZLE_CENTRE = (969.0, 560.0)
 # The English word (a 150 px line) sits between the picture's bottom (370) and the play button,
 # which must still peek 28 px above the bottom edge when it moves 210 down during play.
 ENGLISH_SLOT_Y = 310
+# The Chinese word (glyphs about 63 px under and 72 px over its centre) sits between the
+# picture's top (733 at the most) and the bottom of the album medal hanging from the top bar
+# (902 at the bottom of its swing).
+CHINESE_SLOT_Y = 818
 MORE_BOARD = (300, 400)
 PLAY_SIZE = 206
 
@@ -130,8 +134,8 @@ def object_layout(level, num, key, en, ch, n_frames, n_pieces):
         {"type": 0, "tag": 1101, "zOrder": 3, "img": "c_1.png", "positionX": cx, "positionY": cy},
         dict(piece(1102, "c_2.png", 10), word=key, frame=n_frames),
         piece(1103, "c_3.png", 11),
-        label(1202, ch, False, cx, 860, 20),
-        label(1201, ch, True, cx, 860, 3),
+        label(1202, ch, False, cx, CHINESE_SLOT_Y, 20),
+        label(1201, ch, True, cx, CHINESE_SLOT_Y, 3),
         label(1203, en, True, cx, ENGLISH_SLOT_Y, 3),
         label(1204, en, False, cx, ENGLISH_SLOT_Y, 21),
     ]

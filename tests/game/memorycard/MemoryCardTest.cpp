@@ -20,7 +20,7 @@ using puzzletest::PuzzleTest;
 namespace {
 
 const eng::Vec2 kOutline(969, 560);
-const eng::Vec2 kChineseSlot(969, 860);
+const eng::Vec2 kChineseSlot(969, 818);
 const eng::Vec2 kEnglishSlot(969, 310);
 
 std::string keyWordOf(int level, int num) {
