@@ -213,6 +213,8 @@ TEST_F(DesktopHostTest, IntroEndsByItselfAfterItsDuration) {
 }
 
 TEST_F(DesktopHostTest, IntroBlocksHopAndItsTextSpeaksBothLanguages) {
+    // The intro's words need the game's font.
+    eng::FileUtils::getInstance()->setSearchPaths({std::string(TUPPO_ASSETS_DIR) + "/"});
     install(false);
     GameApp app;
     ASSERT_TRUE(driver.launch(app));
@@ -234,7 +236,9 @@ TEST_F(DesktopHostTest, IntroBlocksHopAndItsTextSpeaksBothLanguages) {
             EXPECT_GE(box.getMinY(), 0.0f);
             EXPECT_LE(box.getMaxY(), 1080.0f);
         }
-        titleScales.push_back(intro->getChildByTag(IntroScene::kTitleTag)->getScale());
+        eng::Node* title = intro->getChildByTag(IntroScene::kTitleTag);
+        ASSERT_NE(title, nullptr);
+        titleScales.push_back(title->getScale());
     }
     for (int i = 0; i < 5; ++i) EXPECT_GT(highest[i] - lowest[i], 40.0f) << "block " << i;
     EXPECT_GT(*std::max_element(titleScales.begin(), titleScales.end()) -
