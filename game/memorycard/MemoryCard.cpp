@@ -27,6 +27,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Animate.h"
 #include "engine/render/Animation.h"
+#include "engine/render/ClippingNode.h"
 #include "engine/render/Label.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Sprite.h"
@@ -48,6 +49,11 @@ constexpr const char* kPressedSound = "public/audio/p_pressed.wav";
 constexpr const char* kMusic = "public/audio/cards_bg_effect.mp3";
 
 const eng::Color3B kShadowColor(60, 40, 0);
+// The outline is the picture's silhouette in the art's ink brown. A tint only
+// darkens the coloured picture (a blue dolphin came out near-black), so a flat
+// brown is painted through the picture's own shape on top of it.
+const eng::Color4B kOutlineBrown(107, 63, 29, 255);
+constexpr int kOutlineFillTag = 1;
 const eng::Color3B kLabelColor(255, 134, 0);
 const eng::Color3B kSpokenColor(239, 29, 101);
 
@@ -464,6 +470,21 @@ eng::Node* MemoryCard::makeLabel(const eng::ValueMap& entry) const {
     return label;
 }
 
+void MemoryCard::addOutlineFill(eng::Node* outline) {
+    auto* sprite = dynamic_cast<eng::Sprite*>(outline);
+    if (!sprite || !sprite->getSpriteFrame()) return;
+    eng::Sprite* shape = eng::Sprite::createWithSpriteFrame(sprite->getSpriteFrame());
+    eng::ClippingNode* fill = eng::ClippingNode::create(shape);
+    eng::LayerColor* brown = eng::LayerColor::create(kOutlineBrown, outline->getContentSize().width,
+                                                     outline->getContentSize().height);
+    if (!shape || !fill || !brown) return;
+    const eng::Size size = outline->getContentSize();
+    shape->setPosition(size.width / 2, size.height / 2);
+    fill->setAlphaThreshold(0.05f);
+    fill->addChild(brown);
+    outline->addChild(fill, 1, kOutlineFillTag);
+}
+
 bool MemoryCard::isSnapped(const eng::Node* element) const {
     for (std::size_t i = 0; i < pieces.size() && i < snapped.size(); ++i)
         if (pieces[i] == element) return snapped[i] != 0;
@@ -597,6 +618,7 @@ void MemoryCard::nextObject() {
             node = makePictureSprite(entry, nullptr);
             if (!node) continue;
             node->setColor(kShadowColor);
+            addOutlineFill(node);
             addChild(node, tag == kOutlineTag ? 3 : z, tag);
             flyIn(node, start, target, false);
             node->retain();
@@ -859,6 +881,7 @@ void MemoryCard::divideToOne() {
     eng::Node* picture = getChildByTag(kOutlineTag);
     if (!picture) return;
     picture->setColor(eng::Color3B(255, 255, 255));
+    picture->removeChildByTag(kOutlineFillTag);
     picture->stopAllActions();
     picture->setScale(1.0f);
     startPictureAnimation(picture);
@@ -922,7 +945,10 @@ void MemoryCard::solvedSequence() {
     for (eng::Node* node : pieces) {
         if (node->getTag() >= 1101 && node->getTag() <= 1199) node->setVisible(false);
     }
-    if (eng::Node* picture = getChildByTag(kOutlineTag)) picture->setColor(eng::Color3B(255, 255, 255));
+    if (eng::Node* picture = getChildByTag(kOutlineTag)) {
+        picture->setColor(eng::Color3B(255, 255, 255));
+        picture->removeChildByTag(kOutlineFillTag);
+    }
 
     runAction(eng::Sequence::create(eng::DelayTime::create(0.9f),
                                     eng::CallFunc::create([this] { addListenerForObject(); })));

@@ -122,6 +122,8 @@ private:
     void onDragMoved(eng::Touch* touch);
     void onDragEnded(eng::Touch* touch);
     void addPictureListener(eng::Node* picture);
+    // Paints the outline's shape flat brown over it (removed when it becomes the picture).
+    void addOutlineFill(eng::Node* outline);
     // The element (one of `pieces`) has snapped into its place.
     bool isSnapped(const eng::Node* element) const;
     // A pin from a new static anchor at `at` to `body` that keeps the body

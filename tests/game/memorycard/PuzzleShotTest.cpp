@@ -73,6 +73,43 @@ protected:
     eng::HeadlessGLView* view = nullptr;
 };
 
+TEST_F(PuzzleShotTest, TheOutlineIsTheArtsBrownOnEveryPicture) {
+    open(0, 0);
+    waitPlayable();
+    for (int object = 0; object < 50; object += 7) {
+        SCOPED_TRACE("object " + std::to_string(MemoryCard::currentLevel) +
+                     std::to_string(MemoryCard::currentNum));
+        eng::Image* shot = eng::ScreenCapture::captureScreen(eng::Rect(0, 0, 1920, 1080));
+        ASSERT_NE(shot, nullptr);
+        const std::vector<bool> outline = footprint({1101}, *shot);
+        // The mean colour where the outline is drawn (every third pixel each way).
+        double sum[3] = {0, 0, 0};
+        int n = 0;
+        const int w = shot->getWidth(), h = shot->getHeight();
+        std::size_t k = 0;
+        for (int y = 0; y < h; y += 3) {
+            for (int x = 0; x < w; x += 3, ++k) {
+                if (k >= outline.size() || !outline[k]) continue;
+                const uint8_t* p = shot->getData() + (static_cast<std::size_t>(y) * w + x) * 4;
+                for (int c = 0; c < 3; ++c) sum[c] += p[c];
+                ++n;
+            }
+        }
+        ASSERT_GT(n, 2000) << "the outline is hardly drawn";
+        const double r = sum[0] / n, g = sum[1] / n, b = sum[2] / n;
+        EXPECT_NEAR(r, 107, 15) << r << "," << g << "," << b;
+        EXPECT_NEAR(g, 63, 15) << r << "," << g << "," << b;
+        EXPECT_NEAR(b, 29, 15) << r << "," << g << "," << b;
+        for (int skip = 0; skip < 7; ++skip) {
+            card->stopAllActions();
+            card->nextObject();
+        }
+        card->stopAllActions();
+        card->removeAndAddSprite();  // made physical and scattered at once
+        driver.stepSeconds(0.6);
+    }
+}
+
 TEST_F(PuzzleShotTest, NameSlotsPictureAndMedalNeverCoverOneAnother) {
     open(0, 0);
     driver.stepSeconds(4.7);
