@@ -39,24 +39,44 @@ bool IntroScene::init() {
         block->setAnchorPoint(eng::Vec2(0.5f, 0.5f));
         block->setPosition(960 + (i - 2) * 160.0f, 380);
         block->setScale(0.0f);
+        block->setTag(kBlockTag + i);
         block->runAction(eng::Sequence::create(
             eng::DelayTime::create(0.15f * i), eng::EaseBackOut::create(eng::ScaleTo::create(0.4f, 1.0f)),
             eng::RepeatForever::create(eng::Sequence::create(
                 eng::JumpBy::create(0.8f, eng::Vec2(0, 0), 60, 1), eng::DelayTime::create(0.4f)))));
         addChild(block, 1);
     }
-    if (eng::Label* title =
-            eng::Label::createWithTTF("Tuppo's First Words", Resourses::getInstance()->font, 96)) {
-        title->setPosition(960, 640);
-        title->setColor(eng::Color3B(90, 60, 40));
-        title->setOpacity(0);
-        title->runAction(eng::FadeIn::create(0.8f));
-        addChild(title, 2);
-    }
-    if (eng::Label* hint = eng::Label::createWithTTF("tap to start", Resourses::getInstance()->font, 40)) {
-        hint->setPosition(960, 160);
-        hint->setColor(eng::Color3B(120, 100, 80));
-        addChild(hint, 2);
+    // The parent reads Chinese, the child sees the English name: both, each
+    // popping in and then breathing, so the screen is never still.
+    const eng::Color3B ink(90, 60, 40);
+    struct Line {
+        const char* text;
+        float size;
+        float y;
+        float delay;
+        eng::Color3B colour;
+    };
+    const Line lines[] = {{"Tuppo 宝宝学单词", 104, 700, 0.1f, ink},
+                          {"Tuppo's First Words", 76, 580, 0.35f, eng::Color3B(200, 90, 40)},
+                          {"点一下开始  tap to start", 44, 160, 0.9f, eng::Color3B(120, 100, 80)}};
+    for (int i = 0; i < 3; ++i) {
+        const Line& line = lines[i];
+        eng::Label* label = eng::Label::createWithTTF(line.text, Resourses::getInstance()->font, line.size);
+        if (!label) continue;
+        label->setPosition(960, line.y);
+        label->setColor(line.colour);
+        label->setScale(0.0f);
+        label->setTag(kTitleTag + i);
+        eng::FiniteTimeAction* breathe =
+            i < 2 ? static_cast<eng::FiniteTimeAction*>(eng::RepeatForever::create(
+                        eng::Sequence::create(eng::EaseSineInOut::create(eng::ScaleTo::create(0.9f, 1.05f)),
+                                              eng::EaseSineInOut::create(eng::ScaleTo::create(0.9f, 1.0f)))))
+                  : static_cast<eng::FiniteTimeAction*>(eng::RepeatForever::create(eng::Sequence::create(
+                        eng::FadeTo::create(0.6f, 90), eng::FadeTo::create(0.6f, 255))));
+        label->runAction(eng::Sequence::create(eng::DelayTime::create(line.delay),
+                                               eng::EaseBackOut::create(eng::ScaleTo::create(0.45f, 1.0f)),
+                                               breathe));
+        addChild(label, 2);
     }
 
     auto* touch = eng::EventListenerTouchOneByOne::create();

@@ -10,6 +10,10 @@
 class IntroScene : public eng::Scene {
 public:
     static constexpr float kDuration = 3.0f;
+    // Tags of the five hopping blocks (kBlockTag + 0..4) and of the Chinese
+    // title, the English title and the hint (kTitleTag + 0..2).
+    static constexpr int kBlockTag = 10;
+    static constexpr int kTitleTag = 20;
 
     static IntroScene* create(std::function<void()> onEnd);
     bool init() override;

@@ -37,6 +37,8 @@ public:
     virtual bool preloadEffect(const std::string& path, const std::string& fullPath) = 0;
     virtual void unloadEffect(const std::string& path, const std::string& fullPath) = 0;
     virtual void setEffectsVolume(float volume) = 0;
+    // How long the sound lasts at pitch 1, in seconds; 0 when unknown.
+    virtual float effectLength(const std::string& /*fullPath*/) { return 0.0f; }
 
     // Why the last failing call failed, for the one log line AudioEngine writes.
     virtual std::string lastError() const = 0;

@@ -1,8 +1,10 @@
 #include "engine/audio/AudioEngine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "engine/audio/RecordingAudioBackend.h"
 #include "engine/audio/SdlAudioBackend.h"
@@ -80,6 +82,11 @@ RecordingAudioBackend* AudioEngine::useRecordingBackend() {
     return raw;
 }
 
+namespace {
+// How long a word is taken to last when the backend cannot tell.
+constexpr float kUnknownSpeechSeconds = 1.5f;
+}  // namespace
+
 AudioEngine::AudioEngine() : _backend(makeBackend(getDefaultBackend())) {}
 
 AudioEngine::~AudioEngine() {
@@ -98,7 +105,7 @@ void AudioEngine::setBackend(std::unique_ptr<AudioBackend> backend) {
     _backend = backend ? std::move(backend) : std::make_unique<SdlAudioBackend>(true);
     _reported.clear();
     // A new backend starts at full volume; only a changed volume is carried over.
-    if (_musicVolume != 1.0f) _backend->setMusicVolume(_musicVolume);
+    if (_musicVolume * _duck != 1.0f) applyMusicVolume();
     if (_effectsVolume != 1.0f) _backend->setEffectsVolume(_effectsVolume);
 }
 
@@ -144,14 +151,55 @@ bool AudioEngine::isBackgroundMusicPlaying() const {
 
 void AudioEngine::setBackgroundMusicVolume(float volume) {
     _musicVolume = unitVolume(volume);
-    _backend->setMusicVolume(_musicVolume);
+    applyMusicVolume();
+}
+
+void AudioEngine::applyMusicVolume() {
+    _backend->setMusicVolume(_musicVolume * _duck);
+}
+
+void AudioEngine::setSpeechRule(std::function<bool(const std::string&)> isSpeech, float duckedShare,
+                                float releaseSeconds) {
+    _isSpeech = std::move(isSpeech);
+    _duckedShare = unitVolume(duckedShare);
+    _releaseSeconds = std::isfinite(releaseSeconds) ? std::max(0.0f, releaseSeconds) : 0.0f;
+    if (!_isSpeech && _duck != 1.0f) {
+        _duck = 1.0f;
+        _speechLeft = 0.0;
+        applyMusicVolume();
+    }
+}
+
+void AudioEngine::update(float dt) {
+    if (!std::isfinite(dt) || dt <= 0.0f) return;
+    if (_speechLeft > 0.0) {
+        _speechLeft -= dt;
+        return;
+    }
+    if (_duck >= 1.0f) return;
+    _duck =
+        _releaseSeconds > 0.0f ? std::min(1.0f, _duck + dt * (1.0f - _duckedShare) / _releaseSeconds) : 1.0f;
+    applyMusicVolume();
 }
 
 // --- effects ---
 
 unsigned int AudioEngine::playEffect(const std::string& path, bool loop, float pitch, float pan, float gain) {
-    unsigned int id = _backend->playEffect(path, resolve(path), loop, pitch, pan, gain);
-    if (id == 0) reportFailure("play effect", path);
+    const std::string fullPath = resolve(path);
+    unsigned int id = _backend->playEffect(path, fullPath, loop, pitch, pan, gain);
+    if (id == 0) {
+        reportFailure("play effect", path);
+    } else if (_isSpeech && _isSpeech(path)) {
+        // Down at once, so the word is clear from its first sound.
+        float length = _backend->effectLength(fullPath);
+        if (!(length > 0.0f)) length = kUnknownSpeechSeconds;
+        if (std::isfinite(pitch) && pitch > 0.0f) length /= pitch;
+        _speechLeft = std::max(_speechLeft, static_cast<double>(length));
+        if (_duck != _duckedShare) {
+            _duck = std::min(_duck, _duckedShare);
+            applyMusicVolume();
+        }
+    }
     return id;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -64,13 +65,33 @@ public:
     float getEffectsVolume() const { return _effectsVolume; }
     void setEffectsVolume(float volume);
 
+    // --- ducking: the music steps back while speech sounds ---
+    // Effects whose path `isSpeech` accepts lower the music to `duckedShare`
+    // of its volume from their first sample until they have ended, then the
+    // music comes back over `releaseSeconds`. No rule: no ducking.
+    void setSpeechRule(std::function<bool(const std::string& path)> isSpeech, float duckedShare = 0.3f,
+                       float releaseSeconds = 0.4f);
+    // Advances the ducking by one frame of the game clock.
+    void update(float dt);
+    // The share of the music volume playing now (1 when not ducked).
+    float getMusicDuck() const { return _duck; }
+    // A spoken sound is still playing.
+    bool isSpeaking() const { return _speechLeft > 0.0; }
+
 private:
     AudioEngine();
     ~AudioEngine();
     std::string resolve(const std::string& path) const;
     void reportFailure(const char* what, const std::string& path);
 
+    void applyMusicVolume();
+
     std::unique_ptr<AudioBackend> _backend;
+    std::function<bool(const std::string&)> _isSpeech;
+    float _duckedShare = 1.0f;
+    float _releaseSeconds = 0.4f;
+    float _duck = 1.0f;        // share of the music volume now
+    double _speechLeft = 0.0;  // seconds until the last word has ended
     float _musicVolume = 1.0f;
     float _effectsVolume = 1.0f;
     std::unordered_set<std::string> _reported;

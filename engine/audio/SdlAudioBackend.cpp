@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "engine/base/Geometry.h"
 #include "engine/base/Log.h"
@@ -65,6 +66,7 @@ SdlAudioBackend::SdlAudioBackend(bool forceSilent) {
 
 SdlAudioBackend::~SdlAudioBackend() {
     if (!_mixerOpen) return;
+    Mix_SetPostMix(nullptr, nullptr);
     Mix_HaltChannel(-1);
     Mix_HaltMusic();
     for (auto& entry : _pitched) Mix_FreeChunk(entry.second);
@@ -73,6 +75,20 @@ SdlAudioBackend::~SdlAudioBackend() {
     Mix_CloseAudio();
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SdlAudioBackend::setOutputTap(OutputTap tap) {
+    if (!_mixerOpen) return;
+    // The tap is read on the audio thread: swap it with the device locked.
+    SDL_LockAudio();
+    _tap = std::move(tap);
+    SDL_UnlockAudio();
+    Mix_SetPostMix(_tap ? &SdlAudioBackend::postMix : nullptr, this);
+}
+
+void SdlAudioBackend::postMix(void* self, uint8_t* stream, int len) {
+    auto* backend = static_cast<SdlAudioBackend*>(self);
+    if (backend->_tap) backend->_tap(stream, len);
 }
 
 // --- music ---
@@ -253,7 +269,17 @@ int SdlAudioBackend::channelFor(unsigned int id) const {
 }
 
 void SdlAudioBackend::applyChannelVolume(int channel) {
-    Mix_Volume(channel, mixVolume(_channelGain[static_cast<std::size_t>(channel)] * _effectsVolume));
+    Mix_Volume(channel,
+               mixVolume(_channelGain[static_cast<std::size_t>(channel)] * _effectsVolume * kEffectHeadroom));
+}
+
+float SdlAudioBackend::effectLength(const std::string& fullPath) {
+    if (!_mixerOpen || fullPath.empty() || _frequency <= 0 || _channels <= 0) return 0.0f;
+    Mix_Chunk* chunk = chunkFor(fullPath);
+    const int sampleBytes =
+        _format == AUDIO_F32SYS ? 4 : (_format == AUDIO_U8 || _format == AUDIO_S8 ? 1 : 2);
+    if (!chunk) return 0.0f;
+    return static_cast<float>(chunk->alen) / static_cast<float>(sampleBytes * _channels * _frequency);
 }
 
 unsigned int SdlAudioBackend::playEffect(const std::string& path, const std::string& fullPath, bool loop,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -55,6 +57,21 @@ public:
     bool preloadEffect(const std::string& path, const std::string& fullPath) override;
     void unloadEffect(const std::string& path, const std::string& fullPath) override;
     void setEffectsVolume(float volume) override;
+    float effectLength(const std::string& fullPath) override;
+    // Effects play at this share of their gain, so a word, an effect and the
+    // music sounding together stay under full scale.
+    static constexpr float kEffectHeadroom = 0.7f;
+    // Every mixed buffer on its way to the device (interleaved samples in the
+    // mixer's format, see outputFormat), on the audio thread; null removes it.
+    // For meters and for tests that listen to the real mix.
+    using OutputTap = std::function<void(const uint8_t* data, int bytes)>;
+    void setOutputTap(OutputTap tap);
+    // Rate, SDL sample format and channel count of the open mixer (0 when silent).
+    void outputFormat(int& frequency, unsigned short& format, int& channels) const {
+        frequency = _frequency;
+        format = _format;
+        channels = _channels;
+    }
 
     std::string lastError() const override { return _lastError; }
 
@@ -66,6 +83,9 @@ private:
     bool loadMusic(const std::string& fullPath);
     void applyChannelVolume(int channel);
 
+    static void postMix(void* self, uint8_t* stream, int len);
+
+    OutputTap _tap;
     bool _silent = false;
     bool _mixerOpen = false;
     int _frequency = 0;

@@ -43,6 +43,10 @@ public:
     FiniteTimeAction* clone() const override = 0;
     // Reverse, where it makes sense (null otherwise).
     virtual FiniteTimeAction* reverse() const { return nullptr; }
+    // True for an action that never ends (a repeat-forever, or a composite
+    // that reaches one). Its duration is only the time before the endless
+    // part, so composites must step it rather than drive it by progress.
+    virtual bool isForever() const { return false; }
 
 protected:
     float _duration = 0.0f;

@@ -429,10 +429,18 @@ Sequence* Sequence::create(const std::vector<FiniteTimeAction*>& input) {
     auto* a = new (std::nothrow) Sequence();
     if (!a) return nullptr;
     a->_actions = nonNull(input);
+    a->_forever = a->_actions.size();
     double total = 0.0;
-    for (FiniteTimeAction* action : a->_actions) {
+    for (std::size_t i = 0; i < a->_actions.size(); ++i) {
+        FiniteTimeAction* action = a->_actions[i];
         action->retain();
         a->_starts.push_back(total);
+        if (a->_forever < a->_actions.size()) continue;
+        if (action->isForever()) {
+            if (i + 1 < a->_actions.size()) log("Sequence: actions after an endless one never run");
+            a->_forever = i;
+            continue;
+        }
         total += action->getDuration();
     }
     a->ActionInterval::initWithDuration(static_cast<float>(total));
@@ -472,10 +480,13 @@ void Sequence::stop() {
 }
 
 void Sequence::update(float t) {
+    advance(t >= 1.0f ? static_cast<double>(_duration) : static_cast<double>(t) * _duration, t >= 1.0f);
+}
+
+void Sequence::advance(double now, bool end) {
     Node* target = _target;
     if (!target) return;
-    const double now = t >= 1.0f ? static_cast<double>(_duration) : static_cast<double>(t) * _duration;
-    while (_current < _actions.size()) {
+    while (_current < _forever) {
         FiniteTimeAction* action = _actions[_current];
         const double start = _starts[_current];
         const double length = action->getDuration();
@@ -484,7 +495,7 @@ void Sequence::update(float t) {
             action->startWithTarget(target);
             _currentStarted = true;
         }
-        if (t >= 1.0f || now + kTolerance >= start + length) {
+        if (end || now + kTolerance >= start + length) {
             action->update(1.0f);
             if (!_target) return;  // the step stopped us
             action->stop();
@@ -497,6 +508,30 @@ void Sequence::update(float t) {
     }
 }
 
+void Sequence::step(float dt) {
+    if (!isForever()) {
+        ActionInterval::step(dt);
+        return;
+    }
+    // The finite actions run by time as usual; the endless one is stepped
+    // from the moment it is reached, with what is left of this frame.
+    _firstTick = false;
+    _elapsed += dt;
+    Node* target = _target;
+    if (!target) return;
+    FiniteTimeAction* forever = _actions[_forever];
+    if (_current < _forever) {
+        const bool reached = _elapsed + kTolerance >= _duration;
+        advance(std::min(_elapsed, static_cast<double>(_duration)), reached);
+        if (!_target || _current < _forever) return;
+        forever->startWithTarget(target);
+        _currentStarted = true;
+        forever->step(static_cast<float>(std::max(0.0, _elapsed - _duration)));
+        return;
+    }
+    forever->step(dt);
+}
+
 // --- Spawn ---
 
 Spawn* Spawn::create(const std::vector<FiniteTimeAction*>& input) {
@@ -506,6 +541,10 @@ Spawn* Spawn::create(const std::vector<FiniteTimeAction*>& input) {
     float longest = 0.0f;
     for (FiniteTimeAction* action : a->_actions) {
         action->retain();
+        if (action->isForever()) {
+            a->_hasForever = true;
+            continue;
+        }
         longest = std::max(longest, action->getDuration());
     }
     a->_finished.assign(a->_actions.size(), false);
@@ -552,7 +591,7 @@ void Spawn::update(float t) {
     if (!_target) return;
     const double now = t >= 1.0f ? static_cast<double>(_duration) : static_cast<double>(t) * _duration;
     for (std::size_t i = 0; i < _actions.size(); ++i) {
-        if (_finished[i]) continue;
+        if (_finished[i] || _actions[i]->isForever()) continue;
         FiniteTimeAction* action = _actions[i];
         const double length = action->getDuration();
         if (t >= 1.0f || now + kTolerance >= length) {
@@ -564,6 +603,23 @@ void Spawn::update(float t) {
             action->update(static_cast<float>(now / length));
             if (!_target) return;
         }
+    }
+}
+
+void Spawn::step(float dt) {
+    if (!_hasForever) {
+        ActionInterval::step(dt);
+        return;
+    }
+    _firstTick = false;
+    _elapsed += dt;
+    if (_elapsed + kTolerance >= _duration) {
+        update(1.0f);
+    } else {
+        update(static_cast<float>(std::max(0.0, _elapsed / _duration)));
+    }
+    for (std::size_t i = 0; i < _actions.size() && _target; ++i) {
+        if (_actions[i]->isForever()) _actions[i]->step(dt);
     }
 }
 

@@ -231,14 +231,23 @@ public:
     ~Sequence() override;
     Sequence* clone() const override;
     Sequence* reverse() const override;
+    bool isForever() const override { return _forever < _actions.size(); }
+    bool isDone() const override { return !isForever() && ActionInterval::isDone(); }
     void startWithTarget(Node* target) override;
     void stop() override;
+    void step(float dt) override;
     void update(float t) override;
 
 protected:
     Sequence() = default;
+    // Runs the finite actions up to time `now`; `end` finishes them all.
+    void advance(double now, bool end);
+
     std::vector<FiniteTimeAction*> _actions;
     std::vector<double> _starts;  // start time of each action
+    // Index of the first endless action (it runs for ever once reached; the
+    // actions after it never start), or the action count when there is none.
+    std::size_t _forever = 0;
     std::size_t _current = 0;
     bool _currentStarted = false;
 };
@@ -254,12 +263,16 @@ public:
     ~Spawn() override;
     Spawn* clone() const override;
     Spawn* reverse() const override;
+    bool isForever() const override { return _hasForever; }
+    bool isDone() const override { return !_hasForever && ActionInterval::isDone(); }
     void startWithTarget(Node* target) override;
     void stop() override;
+    void step(float dt) override;
     void update(float t) override;
 
 protected:
     Spawn() = default;
+    bool _hasForever = false;  // endless members are stepped, the rest timed
     std::vector<FiniteTimeAction*> _actions;
     std::vector<bool> _finished;
 };
@@ -291,6 +304,7 @@ public:
     ~RepeatForever() override;
     RepeatForever* clone() const override;
     bool isDone() const override { return false; }
+    bool isForever() const override { return true; }
     void startWithTarget(Node* target) override;
     void stop() override;
     void step(float dt) override;

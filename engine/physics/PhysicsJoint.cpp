@@ -43,6 +43,22 @@ float PhysicsJoint::getMaxForce() const {
     return _constraint ? static_cast<float>(cpConstraintGetMaxForce(_constraint)) : 0.0f;
 }
 
+void PhysicsJoint::setErrorBias(float bias) {
+    if (_constraint && bias >= 0.0f && bias <= 1.0f) cpConstraintSetErrorBias(_constraint, bias);
+}
+
+float PhysicsJoint::getErrorBias() const {
+    return _constraint ? static_cast<float>(cpConstraintGetErrorBias(_constraint)) : 0.0f;
+}
+
+void PhysicsJoint::setMaxBias(float speed) {
+    if (_constraint && !std::isnan(speed) && speed >= 0.0f) cpConstraintSetMaxBias(_constraint, speed);
+}
+
+float PhysicsJoint::getMaxBias() const {
+    return _constraint ? static_cast<float>(cpConstraintGetMaxBias(_constraint)) : 0.0f;
+}
+
 void PhysicsJoint::setCollisionEnable(bool enable) {
     if (_constraint) cpConstraintSetCollideBodies(_constraint, enable);
 }

@@ -26,6 +26,15 @@ public:
     // The largest force the joint may use (PHYSICS_INFINITY by default).
     void setMaxForce(float force);
     float getMaxForce() const;
+    // How much of the joint's error is left after one second (0..1; the
+    // default 0.0018 closes about a tenth of a gap each 1/60 s frame). A drag
+    // that must stay under the finger wants it near 0.
+    void setErrorBias(float bias);
+    float getErrorBias() const;
+    // The fastest the joint may close its error, in pixels per second
+    // (PHYSICS_INFINITY by default).
+    void setMaxBias(float speed);
+    float getMaxBias() const;
     // Whether the two bodies still collide with each other (off by default).
     void setCollisionEnable(bool enable);
     bool isCollisionEnabled() const;

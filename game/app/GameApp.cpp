@@ -1,5 +1,8 @@
 #include "game/app/GameApp.h"
 
+#include <stdlib.h>
+
+#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -9,16 +12,18 @@
 #include "engine/core/Director.h"
 #include "engine/core/GLView.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Scheduler.h"
 #include "engine/render/TextureCache.h"
 #include "game/app/HomeLayer.h"
 #include "game/app/Loading.h"
 #include "game/app/Resourses.h"
 #include "game/app/ScoringSystem.h"
 #include "game/draw/ChooseDraw.h"
+#include "game/flygame/FlyGameModel.h"
 #include "game/flygame/FlyGameScene.h"
+#include "game/memorycard/MemoryCard.h"
 #include "game/more/More.h"
 #include "game/more/ToParents.h"
-#include "game/memorycard/MemoryCard.h"
 #include "game/platform/ANDROIDPlayMovie.h"
 #include "game/platform/umeng/MobClickCpp.h"
 #include "game/platform/umeng/MobClickPump.h"
@@ -59,6 +64,16 @@ const char* GameApp::analyticsAppKey() {
     return TUPPO_UMENG_APPKEY;
 }
 
+bool GameApp::isSpokenSound(const std::string& path) {
+    auto startsWith = [&path](const char* prefix) { return path.rfind(prefix, 0) == 0; };
+    // Word recordings "public/audio/s<level>/p_<word>_ch|en.mp3".
+    if (startsWith("public/audio/s") && path.size() > 14 &&
+        std::isdigit(static_cast<unsigned char>(path[14])) && path.find("/p_") != std::string::npos)
+        return true;
+    return startsWith("public/audio/p_success") || startsWith("memorycard/audio/c_intro") ||
+           startsWith("memorycard/audio/c_next");
+}
+
 bool GameApp::applicationDidFinishLaunching() {
     eng::Director* director = eng::Director::getInstance();
     eng::GLView* view = director->getOpenGLView();
@@ -86,6 +101,17 @@ bool GameApp::applicationDidFinishLaunching() {
     musicOption = ScoringSystem::getmusicOption();
     buttleType = 1;
     userLevel = ScoringSystem::getUserLevel();
+
+    // Every word stands clear of the music.
+    eng::AudioEngine* audio = eng::AudioEngine::getInstance();
+    audio->setBackgroundMusicVolume(kMusicVolume);
+    audio->setSpeechRule(&GameApp::isSpokenSound, kMusicUnderSpeech);
+    director->getScheduler()->schedule([](float dt) { eng::AudioEngine::getInstance()->update(dt); }, this,
+                                       0.0f, false, "gameapp.audio");
+
+    // One seed per launch for every page's draws (the puzzle's scatter, the
+    // fireworks...); the word game's model still reseeds before each draw.
+    srand48(static_cast<long>(FlyGameModel::now()));
 
     // The movie front holds this reference until it runs the scene.
     eng::Scene* scene = Loading::createScene(-1, 0, 0);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "engine/core/Application.h"
 
 class ScoringSystem;
@@ -53,6 +55,12 @@ public:
     static eng::Scene* createHomeScene();
     // The analytics application key of this build (24 lowercase hex characters).
     static const char* analyticsAppKey();
+    // Spoken sounds (words, praise, the puzzle's lion): the music steps back
+    // while one plays.
+    static bool isSpokenSound(const std::string& path);
+    // The music's volume when nothing is spoken, and its share while a word is.
+    static constexpr float kMusicVolume = 0.6f;
+    static constexpr float kMusicUnderSpeech = 0.2f;
 
     int userLevel = 0;
     int currentLevel = 0;

@@ -130,6 +130,11 @@ bool WinLayer::init() {
     addChild(coinBadge, 2);
     gradeWord->setPosition(948, 839);
     addChild(gradeWord, 2);
+    // Normal shells never run out, so their count (99999) tells a child
+    // nothing: the shell count is the guided shells, the ones the level
+    // reward adds to. Each count gets its picture and its word.
+    nameCount(shellLabel, "public/ui/p_ui_guidedbullet.png", 96, "导弹", kShellIconTag, kShellWordTag);
+    nameCount(coinTotalLabel, "flygame/jinbi_0.png", 80, "金币", kCoinIconTag, kCoinWordTag);
 
     AudioEngine::getInstance()->playEffect("flygame/audio/s_winlayer.mp3");
 
@@ -189,7 +194,23 @@ void WinLayer::refreshCoins() {
 }
 
 void WinLayer::refreshShells() {
-    if (GameApp* game = GameApp::getInstance()) shellLabel->setString(number(game->totalBullet));
+    if (GameApp* game = GameApp::getInstance()) shellLabel->setString(number(game->totalGuidedBullet));
+}
+
+void WinLayer::nameCount(Label* count, const char* picture, float pictureSize, const char* word, int iconTag,
+                         int wordTag) {
+    const Vec2 at = count->getPosition();
+    if (Sprite* icon = Sprite::create(picture)) {
+        const Size size = icon->getContentSize();
+        if (size.width > 0) icon->setScale(pictureSize / size.width);
+        icon->setPosition(at + Vec2(-125, 0));
+        addChild(icon, 2, iconTag);
+    }
+    if (Label* name = Label::createWithTTF(word, Resourses::getInstance()->font, 40)) {
+        name->setColor(Color3B(122, 74, 36));
+        name->setPosition(at + Vec2(-60, -90));
+        addChild(name, 2, wordTag);
+    }
 }
 
 void WinLayer::flash(Node* node, const Color3B& colour, float peak, float delay) {

@@ -13,7 +13,7 @@ class Touch;
 }  // namespace eng
 
 // The panel that closes a won level: grade word and stars (the level's best
-// is stored), shells and coins, the threshold reward, fireworks, and the
+// is stored), guided shells and coins, the threshold reward, fireworks, and the
 // ways on: home, replay, next level (the parents' page after level 5) and
 // the word-card puzzle. Added by the controller to the game scene at
 // z-order 2 with tag 100, over a dimmed game.
@@ -54,6 +54,11 @@ public:
     static constexpr int kNextTag = 3;
     static constexpr int kPanelTag = 4;
     static constexpr int kLayerTag = 100;
+    // The rocket and coin pictures and the words that say what each count is.
+    static constexpr int kShellIconTag = 5;
+    static constexpr int kCoinIconTag = 6;
+    static constexpr int kShellWordTag = 7;
+    static constexpr int kCoinWordTag = 8;
     // Where the stars fly to, first to third.
     static const eng::Vec2 kStarPlaces[3];
 
@@ -64,6 +69,9 @@ protected:
     void runButton(int tag);
     void refreshCoins();
     void refreshShells();
+    // A picture left of a count and a word under both.
+    void nameCount(eng::Label* count, const char* picture, float pictureSize, const char* word, int iconTag,
+                   int wordTag);
     // Yellow or red flash of a grade word, badge or count, back to its own colour.
     static void flash(eng::Node* node, const eng::Color3B& colour, float peak, float delay);
 

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -26,6 +27,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Animate.h"
 #include "engine/render/Animation.h"
+#include "engine/render/ClippingNode.h"
 #include "engine/render/Label.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Sprite.h"
@@ -47,6 +49,11 @@ constexpr const char* kPressedSound = "public/audio/p_pressed.wav";
 constexpr const char* kMusic = "public/audio/cards_bg_effect.mp3";
 
 const eng::Color3B kShadowColor(60, 40, 0);
+// The outline is the picture's silhouette in the art's ink brown. A tint only
+// darkens the coloured picture (a blue dolphin came out near-black), so a flat
+// brown is painted through the picture's own shape on top of it.
+const eng::Color4B kOutlineBrown(107, 63, 29, 255);
+constexpr int kOutlineFillTag = 1;
 const eng::Color3B kLabelColor(255, 134, 0);
 const eng::Color3B kSpokenColor(239, 29, 101);
 
@@ -57,6 +64,11 @@ constexpr float kDragForce = 5000000.0f;
 constexpr float kSnapForce = 500000000.0f;
 constexpr float kLockForce = 5e14f;
 constexpr float kSpringStiffness = 5000000.0f;
+// A drag pin closes its whole gap at once (the engine's default closes a
+// tenth a frame, so a piece trailed the finger by ~90 px and caught up half a
+// second after it stopped): what a child drags stays under the finger. Its
+// force counts per unit of mass, or a label (mass 200) could not keep up.
+constexpr float kDragErrorBias = 0.0f;
 
 // Pair index, anchor tag, mover tag; the mover's grab arms the pair.
 struct SnapPair {
@@ -458,6 +470,39 @@ eng::Node* MemoryCard::makeLabel(const eng::ValueMap& entry) const {
     return label;
 }
 
+void MemoryCard::addOutlineFill(eng::Node* outline) {
+    auto* sprite = dynamic_cast<eng::Sprite*>(outline);
+    if (!sprite || !sprite->getSpriteFrame()) return;
+    eng::Sprite* shape = eng::Sprite::createWithSpriteFrame(sprite->getSpriteFrame());
+    eng::ClippingNode* fill = eng::ClippingNode::create(shape);
+    eng::LayerColor* brown = eng::LayerColor::create(kOutlineBrown, outline->getContentSize().width,
+                                                     outline->getContentSize().height);
+    if (!shape || !fill || !brown) return;
+    const eng::Size size = outline->getContentSize();
+    shape->setPosition(size.width / 2, size.height / 2);
+    fill->setAlphaThreshold(0.05f);
+    fill->addChild(brown);
+    outline->addChild(fill, 1, kOutlineFillTag);
+}
+
+bool MemoryCard::isSnapped(const eng::Node* element) const {
+    for (std::size_t i = 0; i < pieces.size() && i < snapped.size(); ++i)
+        if (pieces[i] == element) return snapped[i] != 0;
+    return false;
+}
+
+eng::Node* MemoryCard::holdAt(eng::PhysicsBody* body, const eng::Vec2& at, float maxForce) {
+    eng::Node* anchor = addStaticAnchor(at);
+    eng::PhysicsWorld* physics = world();
+    if (!physics) return anchor;
+    if (auto* joint = eng::PhysicsJointPin::construct(bodyOf(anchor), body, at)) {
+        joint->setMaxForce(maxForce);
+        joint->setErrorBias(kDragErrorBias);
+        physics->addJoint(joint);
+    }
+    return anchor;
+}
+
 eng::Node* MemoryCard::addStaticAnchor(const eng::Vec2& position) {
     eng::Node* node = eng::Node::create();
     node->setPosition(position);
@@ -492,6 +537,8 @@ void MemoryCard::flyIn(eng::Node* node, const eng::Vec2& start, const eng::Vec2&
 }
 
 void MemoryCard::clearObject() {
+    if (_pictureHold) _pictureHold->removeFromParentAndCleanup(true);
+    _pictureHold = nullptr;
     for (eng::Node* node : pieces) {
         node->removeFromParentAndCleanup(true);
         node->release();
@@ -571,6 +618,7 @@ void MemoryCard::nextObject() {
             node = makePictureSprite(entry, nullptr);
             if (!node) continue;
             node->setColor(kShadowColor);
+            addOutlineFill(node);
             addChild(node, tag == kOutlineTag ? 3 : z, tag);
             flyIn(node, start, target, false);
             node->retain();
@@ -705,7 +753,9 @@ void MemoryCard::update(float /*dt*/) {
 void MemoryCard::adsorp(int anchorTag, int moverTag) {
     eng::Node* anchor = getChildByTag(anchorTag);
     eng::Node* mover = getChildByTag(moverTag);
-    if (!anchor || !mover) return;
+    // Each element snaps once: a second snap would add another joint and
+    // replay the sound and the picture.
+    if (!anchor || !mover || isSnapped(mover)) return;
     runAction(eng::Sequence::create(eng::DelayTime::create(1.0f), eng::CallFunc::create([this] {
                                         playEffect("memorycard/audio/c_moveright.wav");
                                     })));
@@ -831,6 +881,7 @@ void MemoryCard::divideToOne() {
     eng::Node* picture = getChildByTag(kOutlineTag);
     if (!picture) return;
     picture->setColor(eng::Color3B(255, 255, 255));
+    picture->removeChildByTag(kOutlineFillTag);
     picture->stopAllActions();
     picture->setScale(1.0f);
     startPictureAnimation(picture);
@@ -894,7 +945,10 @@ void MemoryCard::solvedSequence() {
     for (eng::Node* node : pieces) {
         if (node->getTag() >= 1101 && node->getTag() <= 1199) node->setVisible(false);
     }
-    if (eng::Node* picture = getChildByTag(kOutlineTag)) picture->setColor(eng::Color3B(255, 255, 255));
+    if (eng::Node* picture = getChildByTag(kOutlineTag)) {
+        picture->setColor(eng::Color3B(255, 255, 255));
+        picture->removeChildByTag(kOutlineFillTag);
+    }
 
     runAction(eng::Sequence::create(eng::DelayTime::create(0.9f),
                                     eng::CallFunc::create([this] { addListenerForObject(); })));
@@ -989,13 +1043,28 @@ void MemoryCard::addPictureListener(eng::Node* picture) {
         else if (objectTaps == 1)
             playEffect(wordSound(false));
         ++objectTaps;
+        // The finger holds the picture against its springs; they swing it
+        // back when it lets go.
+        if (_pictureHold) _pictureHold->removeFromParentAndCleanup(true);
+        _pictureHold = nullptr;
+        if (eng::PhysicsBody* body = bodyOf(picture)) {
+            _pictureHold = holdAt(body, touch->getLocation(), kLockForce);
+            _pictureHold->setName("pictureHold");
+        }
         return true;
     };
-    listener->onTouchMoved = [picture](eng::Touch* touch, eng::Event*) {
+    listener->onTouchMoved = [this, picture](eng::Touch* touch, eng::Event*) {
         eng::Vec2 next = picture->getPosition() + touch->getDelta();
-        if (next.x > 200 && next.x < 1720 && next.y > 200 && next.y < 880) picture->setPosition(next);
+        if (!(next.x > 200 && next.x < 1720 && next.y > 200 && next.y < 880)) return;
+        picture->setPosition(next);
+        if (_pictureHold) _pictureHold->setPosition(_pictureHold->getPosition() + touch->getDelta());
     };
-    listener->onTouchEnded = [](eng::Touch*, eng::Event*) {};
+    auto letGo = [this](eng::Touch*, eng::Event*) {
+        if (_pictureHold) _pictureHold->removeFromParentAndCleanup(true);
+        _pictureHold = nullptr;
+    };
+    listener->onTouchEnded = letGo;
+    listener->onTouchCancelled = letGo;
     getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, picture);
 }
 
@@ -1109,6 +1178,9 @@ bool MemoryCard::onDragBegan(eng::Touch* touch) {
     for (eng::PhysicsShape* shape : physics->getShapes(location)) {
         eng::PhysicsBody* body = shape->getBody();
         if (!body || body->getTag() == 0 || !body->getNode()) continue;
+        // An element in its place stays there: grabbing it again would only
+        // replay its snap (and, once all pictures are in, restart the picture).
+        if (solved || isSnapped(body->getNode())) continue;
         if (!grabbed || body->getNode()->getLocalZOrder() > grabbed->getNode()->getLocalZOrder())
             grabbed = body;
     }
@@ -1116,15 +1188,11 @@ bool MemoryCard::onDragBegan(eng::Touch* touch) {
     eng::Node* node = grabbed->getNode();
     if (node->getLocalZOrder() < 100) node->getParent()->reorderChild(node, node->getLocalZOrder() + 100);
 
-    eng::Node* anchor = addStaticAnchor(location);
     grabbed->setLinearDamping(0.0f);
     for (int p = 0; p < 5; ++p) {
         if (kPairs[p].mover == grabbed->getTag()) pairArmed[p] = true;
     }
-    if (auto* joint = eng::PhysicsJointPin::construct(bodyOf(anchor), grabbed, location)) {
-        joint->setMaxForce(kDragForce);
-        physics->addJoint(joint);
-    }
+    eng::Node* anchor = holdAt(grabbed, location, kDragForce * std::max(1.0f, grabbed->getMass()));
     if (!touchAnchors.emplace(touch->getID(), anchor).second) anchor->removeFromParentAndCleanup(true);
     return true;
 }

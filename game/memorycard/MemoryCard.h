@@ -122,4 +122,14 @@ private:
     void onDragMoved(eng::Touch* touch);
     void onDragEnded(eng::Touch* touch);
     void addPictureListener(eng::Node* picture);
+    // Paints the outline's shape flat brown over it (removed when it becomes the picture).
+    void addOutlineFill(eng::Node* outline);
+    // The element (one of `pieces`) has snapped into its place.
+    bool isSnapped(const eng::Node* element) const;
+    // A pin from a new static anchor at `at` to `body` that keeps the body
+    // under the finger (see kDragErrorBias).
+    eng::Node* holdAt(eng::PhysicsBody* body, const eng::Vec2& at, float maxForce);
+
+    // The anchor that holds the living picture while a finger drags it.
+    eng::Node* _pictureHold = nullptr;
 };

@@ -221,6 +221,12 @@ def star_shape(cx, cy, r, fill=YELLOW, stroke=INK, sw=None):
             f'<polygon points="{_star_points(cx - r * 0.08, cy - r * 0.1, r * 0.45, r * 0.22)}" fill="#fff" opacity="0.35"/>')
 
 
+def star_slot(cx, cy, r, fill="#e3c77e", stroke="#b8904a"):
+    """The empty place of a star not yet earned: a flat, sunken star."""
+    return (f'<polygon points="{_star_points(cx, cy, r, r * 0.48)}" fill="{fill}" stroke="{stroke}" '
+            f'stroke-width="3" stroke-linejoin="round"/>')
+
+
 def coin_shape(cx, cy, r, squash=1.0):
     rx = max(1.0, r * squash)
     return (f'<ellipse cx="{cx}" cy="{cy}" rx="{rx}" ry="{r}" fill="#f4a300" stroke="{INK}" stroke-width="{max(2, r / 8)}"/>'

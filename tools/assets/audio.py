@@ -51,7 +51,13 @@ def finish(wav, out):
         _run(["sox", "-R", wav, "-r", RATE, "-b", "16", out])
 
 
-def synth(out, chains, gain=-3.0):
+# Effects peak well under the spoken words (normalised to -1 dB): a click or a
+# bang must never drown a word, and a word, an effect and the music together
+# stay under full scale.
+EFFECT_PEAK_DB = -9.0
+
+
+def synth(out, chains, gain=EFFECT_PEAK_DB):
     """chains: list of sox effect lists, played one after another (each starts with 'synth')."""
     with tempfile.TemporaryDirectory() as td:
         parts = []

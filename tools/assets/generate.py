@@ -45,6 +45,10 @@ PUZZLE_CENTRE = (969.0, 560.0)
 # The English word (a 150 px line) sits between the picture's bottom (370) and the play button,
 # which must still peek 28 px above the bottom edge when it moves 210 down during play.
 ENGLISH_SLOT_Y = 310
+# The Chinese word (glyphs about 63 px under and 72 px over its centre) sits between the
+# picture's top (733 at the most) and the bottom of the album medal hanging from the top bar
+# (902 at the bottom of its swing).
+CHINESE_SLOT_Y = 818
 MORE_BOARD = (300, 400)
 PLAY_SIZE = 206
 
@@ -130,8 +134,8 @@ def object_layout(level, num, key, en, ch, n_frames, n_pieces):
         {"type": 0, "tag": 1101, "zOrder": 3, "img": "c_1.png", "positionX": cx, "positionY": cy},
         dict(piece(1102, "c_2.png", 10), word=key, frame=n_frames),
         piece(1103, "c_3.png", 11),
-        label(1202, ch, False, cx, 860, 20),
-        label(1201, ch, True, cx, 860, 3),
+        label(1202, ch, False, cx, CHINESE_SLOT_Y, 20),
+        label(1201, ch, True, cx, CHINESE_SLOT_Y, 3),
         label(1203, en, True, cx, ENGLISH_SLOT_Y, 3),
         label(1204, en, False, cx, ENGLISH_SLOT_Y, 21),
     ]
@@ -359,9 +363,20 @@ def level_button(level, size=280):
                       + art.text(size - 50, 52, str(level), 46))
 
 
+def cup_board():
+    """The star cup: a cream plate with three empty star slots where the earned stars land."""
+    body = art.panel(240, 120, "#fff3c4", r=50, gid="cup")
+    # Slot centres match the star sprites the home screen places over the plate (their
+    # centres at plate centre + (-62, 10), (2, 2), (64, 12), y up; each star sits 2 px low
+    # in its picture), a little smaller so an earned star hides its slot.
+    for cx, cy, r in ((58, 52, 28), (122, 60, 21), (184, 50, 28)):
+        body += art.star_slot(cx, cy, r)
+    return art.render(240, 120, body)
+
+
 def job_home():
     f = [(f"home_levelbtn0{k}.png", level_button(k)) for k in range(1, 6)]
-    f.append(("home_cup_bg.png", art.render(240, 120, art.panel(240, 120, "#fff3c4", r=50, gid="cup"))))
+    f.append(("home_cup_bg.png", cup_board()))
     f.append(("home_cup_big.png", art.render(72, 72, art.star_shape(36, 38, 32))))
     f.append(("home_cup_small.png", art.render(56, 56, art.star_shape(28, 30, 24))))
     f.append(("home_lock.png", art.render(120, 150, f'<path d="M30,70 L30,45 C30,10 90,10 90,45 L90,70" stroke="{art.INK}" stroke-width="14" fill="none"/>'
@@ -873,7 +888,7 @@ def single_pictures():
     P["home/h_tocard.png"] = lambda: art.render(300, 300, art.panel(300, 300, C.PURPLE, r=60, gid="h") + glyph_emoji("1f9e9", 300, 0.6) + art.text(150, 250, "拼图", 48))
     P["home/h_toparents.png"] = lambda: round_btn(150, C.PINK, glyph_emoji("1f46a", 150))
     P["home/home_bj.png"] = lambda: home_background()
-    P["home/home_cup_bg.png"] = lambda: art.render(240, 120, art.panel(240, 120, "#fff3c4", r=50, gid="cup"))
+    P["home/home_cup_bg.png"] = lambda: cup_board()
     P["home/home_draw_icon_bg.png"] = lambda: art.render(260, 260, art.panel(260, 260, C.YELLOW, r=60, gid="d") + glyph_emoji("1f3a8", 260, 0.62))
     P["home/home_draw_locked.png"] = lambda: edge_card(C.YELLOW, "1f3a8", "涂色", "d")
     P["home/home_draw_shipin.png"] = lambda: edge_card(C.RED, "1f4fa", "视频", "v")

@@ -83,6 +83,27 @@ TEST_F(ActionTest, PositionsAtFramesMatchHandComputedValues) {
           {60, {100, 100}},
           {75, {115, 100}},
           {600, {100, 100}}}},
+        {"Sequence into a RepeatForever",
+         [] {
+             return Sequence::create(
+                 MoveBy::create(0.5f, Vec2(30, 0)),
+                 RepeatForever::create(Sequence::create(MoveBy::create(0.5f, Vec2(0, 30)),
+                                                        MoveBy::create(0.5f, Vec2(0, -30)))));
+         },
+         {{30, {130, 100}},
+          {45, {130, 115}},
+          {60, {130, 130}},
+          {75, {130, 115}},
+          {90, {130, 100}},
+          {600, {130, 130}}}},
+        {"Spawn with a RepeatForever",
+         [] {
+             return Spawn::create(
+                 MoveBy::create(0.5f, Vec2(30, 0)),
+                 RepeatForever::create(Sequence::create(MoveBy::create(0.5f, Vec2(0, 30)),
+                                                        MoveBy::create(0.5f, Vec2(0, -30)))));
+         },
+         {{15, {115, 115}}, {30, {130, 130}}, {45, {130, 115}}, {60, {130, 100}}, {600, {130, 100}}}},
         {"Speed doubles the pace",
          [] { return Speed::create(MoveBy::create(1.0f, Vec2(60, 0)), 2.0f); },
          {{15, {130, 100}}, {30, {160, 100}}, {40, {160, 100}}}},

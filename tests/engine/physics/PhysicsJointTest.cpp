@@ -52,6 +52,29 @@ TEST(PhysicsJoint, PinDragsABodyToTheFinger) {
     EXPECT_TRUE(s.world->getAllJoints().empty());
 }
 
+TEST(PhysicsJoint, ErrorBiasSetsHowFastAPinClosesItsGap) {
+    // The default closes a part of the gap each frame; no bias left closes it at once.
+    float gapAfterOneFrame[2];
+    const float biases[2] = {-1.0f, 0.0f};  // -1: the engine's default
+    for (int i = 0; i < 2; ++i) {
+        PhysicsScene s;
+        Node* piece = s.addBox(Vec2(400, 400), Size(150, 150));
+        PhysicsBody* body = PhysicsScene::bodyOf(piece);
+        body->setRotationEnable(false);
+        body->setLinearDamping(0.0f);
+        Node* finger = s.addAnchor(Vec2(400, 400));
+        auto* pin = eng::PhysicsJointPin::construct(PhysicsScene::bodyOf(finger), body, Vec2(400, 400));
+        pin->setMaxForce(5000000.0f * body->getMass());
+        if (biases[i] >= 0.0f) pin->setErrorBias(biases[i]);
+        ASSERT_TRUE(s.world->addJoint(pin));
+        finger->setPosition(Vec2(460, 400));
+        s.driver.step();
+        gapAfterOneFrame[i] = piece->getPosition().distance(Vec2(460, 400));
+    }
+    EXPECT_GT(gapAfterOneFrame[0], 20.0f);
+    EXPECT_LT(gapAfterOneFrame[1], 1.0f);
+}
+
 TEST(PhysicsJoint, PinMaxForceBoundsThePull) {
     // A weak pin lags far behind where a strong one has already arrived.
     float lag[2];

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,7 @@
 #include "engine/base/FileUtils.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/ScriptRunner.h"
+#include "engine/render/Label.h"
 #include "game/DialogTaps.h"
 #include "game/GameTestEnv.h"
 #include "game/app/GameApp.h"
@@ -196,6 +199,55 @@ TEST_F(DesktopHostTest, IntroEndsByItselfAfterItsDuration) {
     EXPECT_EQ(driver.runningScene(), intro);
     driver.stepSeconds(0.4);
     EXPECT_NE(driver.runningScene(), intro);
+}
+
+TEST_F(DesktopHostTest, IntroBlocksHopAndItsTextSpeaksBothLanguages) {
+    // The intro's words need the game's font.
+    eng::FileUtils::getInstance()->setSearchPaths({std::string(TUPPO_ASSETS_DIR) + "/"});
+    install(false);
+    GameApp app;
+    ASSERT_TRUE(driver.launch(app));
+    driver.step();
+    auto* intro = dynamic_cast<IntroScene*>(driver.runningScene());
+    ASSERT_NE(intro, nullptr);
+    // Every block leaves the ground after it has popped in, on screen.
+    std::vector<float> lowest(5, 1e9f), highest(5, -1e9f);
+    std::vector<float> titleScales;
+    for (int frame = 0; frame < 150; ++frame) {
+        driver.step();
+        if (frame < 60) continue;
+        for (int i = 0; i < 5; ++i) {
+            eng::Node* block = intro->getChildByTag(IntroScene::kBlockTag + i);
+            ASSERT_NE(block, nullptr);
+            const eng::Rect box = block->getBoundingBox();
+            lowest[i] = std::min(lowest[i], box.getMinY());
+            highest[i] = std::max(highest[i], box.getMinY());
+            EXPECT_GE(box.getMinY(), 0.0f);
+            EXPECT_LE(box.getMaxY(), 1080.0f);
+        }
+        eng::Node* title = intro->getChildByTag(IntroScene::kTitleTag);
+        ASSERT_NE(title, nullptr);
+        titleScales.push_back(title->getScale());
+    }
+    for (int i = 0; i < 5; ++i) EXPECT_GT(highest[i] - lowest[i], 40.0f) << "block " << i;
+    EXPECT_GT(*std::max_element(titleScales.begin(), titleScales.end()) -
+                  *std::min_element(titleScales.begin(), titleScales.end()),
+              0.02f);
+
+    bool chinese = false, english = false;
+    for (int i = 0; i < 3; ++i) {
+        auto* label = dynamic_cast<eng::Label*>(intro->getChildByTag(IntroScene::kTitleTag + i));
+        ASSERT_NE(label, nullptr);
+        const eng::Rect box = label->getBoundingBox();
+        EXPECT_GE(box.getMinX(), 0.0f);
+        EXPECT_LE(box.getMaxX(), 1920.0f);
+        for (unsigned char c : label->getString()) {
+            if (c >= 0xE4) chinese = true;  // lead byte of a CJK character
+            if (std::isalpha(c)) english = true;
+        }
+    }
+    EXPECT_TRUE(chinese);
+    EXPECT_TRUE(english);
 }
 
 struct ExitCase {

@@ -3,6 +3,8 @@
 // The launched game of the word-shooting tests, plus what the home screen,
 // the result layer, the dialogs and the album tests look up.
 
+#include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <string>
 
@@ -60,6 +62,14 @@ protected:
     static eng::Vec2 centreOf(const eng::Node* node) {
         const eng::Size size = node->getContentSize();
         return node->convertToWorldSpace(eng::Vec2(size.width / 2, size.height / 2));
+    }
+
+    // A node's box on the screen, in design pixels.
+    static eng::Rect worldBox(const eng::Node* node) {
+        const eng::Size size = node->getContentSize();
+        const eng::Vec2 a = node->convertToWorldSpace(eng::Vec2(0, 0));
+        const eng::Vec2 b = node->convertToWorldSpace(eng::Vec2(size.width, size.height));
+        return eng::Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
     }
 
     static eng::UserDefault* store() { return eng::UserDefault::getInstance(); }

@@ -2,6 +2,7 @@
 // word album drawn with headless GL at 1920 x 1080, saved as home-<name>.png
 // in the build directory for a look, and checked to be full pictures.
 
+#include <cstdlib>
 #include <set>
 #include <string>
 
@@ -55,8 +56,54 @@ protected:
         return rgb;
     }
 
+    // The colour at a design point of a captured screen.
+    static eng::Color3B pixelAt(eng::Image* shot, const eng::Vec2& at) {
+        const int w = shot->getWidth(), h = shot->getHeight();
+        const int x = static_cast<int>(at.x), y = h - 1 - static_cast<int>(at.y);
+        const uint8_t* p = shot->getData() + (static_cast<std::size_t>(y) * w + x) * 4;
+        return eng::Color3B(p[0], p[1], p[2]);
+    }
+
+    static int colourDistance(const eng::Color3B& a, const eng::Color3B& b) {
+        return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+    }
+
     eng::HeadlessGLView* view = nullptr;
 };
+
+TEST_F(PageShotTest, CupsShowTheStarsStillToEarn) {
+    ScoringSystem::saveLevelStar(1, 2);
+    HomeLayer* home = goHome();
+    ASSERT_NE(home, nullptr);
+    driver.stepSeconds(1);
+    eng::Image* shot = eng::ScreenCapture::captureScreen(eng::Rect(0, 0, 1920, 1080));
+    ASSERT_NE(shot, nullptr);
+    for (int level = 1; level <= 5; ++level) {
+        eng::Node* button = home->getChildByTag(level + HomeLayer::kLevelButtonBase);
+        ASSERT_NE(button, nullptr);
+        eng::Node* cup = button->getChildByTag(level + HomeLayer::kCupBase);
+        ASSERT_NE(cup, nullptr);
+        // The bare plate, below the small star.
+        const eng::Color3B plate = pixelAt(shot, cup->convertToWorldSpace(eng::Vec2(120, 22)));
+        for (int j = 1; j <= 3; ++j) {
+            SCOPED_TRACE("level " + std::to_string(level) + " star " + std::to_string(j));
+            eng::Node* star = cup->getChildByTag(j);
+            ASSERT_NE(star, nullptr);
+            const eng::Color3B seen = pixelAt(shot, centreOf(star));
+            if (star->isVisible()) {
+                EXPECT_TRUE(level == 1 && j <= 2);
+                EXPECT_GT(seen.r, 200);  // an earned star: yellow
+                EXPECT_GT(seen.g, 160);
+                EXPECT_LT(seen.b + 60, seen.r);
+            } else {
+                // A star still to earn leaves a slot that stands out from the plate.
+                EXPECT_GT(colourDistance(seen, plate), 80)
+                    << "slot " << int(seen.r) << "," << int(seen.g) << "," << int(seen.b) << " plate "
+                    << int(plate.r) << "," << int(plate.g) << "," << int(plate.b);
+            }
+        }
+    }
+}
 
 TEST_F(PageShotTest, HomeAndItsPriceDialog) {
     ScoringSystem::saveLevelStar(1, 2);

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/TextureCache.h"
+#include "engine/ui/Menu.h"
 #include "game/flygame/FlyGameGUI.h"
 #include "game/flygame/WinLayer.h"
 
@@ -80,7 +83,8 @@ TEST_F(WinLayerTest, GradeNamesTheWordAndStarsAndStoredStarsNeverDrop) {
 
 TEST_F(WinLayerTest, LayoutShowsShellsAndCoinsAndBadgesComeIn) {
     app.totalScore = 123;
-    app.totalBullet = 77;
+    app.totalBullet = 99999;  // normal shells never run out
+    app.totalGuidedBullet = 77;
     WinLayer* result = win(1, 2);
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(result->getPosition(), eng::Vec2(-10, 0));
@@ -103,11 +107,63 @@ TEST_F(WinLayerTest, LayoutShowsShellsAndCoinsAndBadgesComeIn) {
 
     // The counts follow the notices while the layer is up.
     app.totalScore = 5;
-    app.totalBullet = 6;
+    app.totalGuidedBullet = 6;
     eng::NotificationCenter::getInstance()->postNotification("COINCHANGED");
     eng::NotificationCenter::getInstance()->postNotification("BULLETCHANGED");
     EXPECT_EQ(result->coinTotalLabel->getString(), "5");
     EXPECT_EQ(result->shellLabel->getString(), "6");
+}
+
+TEST_F(WinLayerTest, EachCountHasItsPictureAndItsWordBesideIt) {
+    app.totalScore = 150;  // under the next level's threshold: no reward changes the count
+    app.totalGuidedBullet = 12;
+    WinLayer* result = win(1, 1);
+    ASSERT_NE(result, nullptr);
+    driver.stepSeconds(5);
+    struct Count {
+        eng::Label* number;
+        int icon, word;
+        const char* text;
+    };
+    std::vector<eng::Rect> boxes;
+    for (const Count& c :
+         {Count{result->shellLabel, WinLayer::kShellIconTag, WinLayer::kShellWordTag, "12"},
+          Count{result->coinTotalLabel, WinLayer::kCoinIconTag, WinLayer::kCoinWordTag, "150"}}) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(c.number->getString(), c.text);
+        eng::Node* icon = result->getChildByTag(c.icon);
+        auto* word = dynamic_cast<eng::Label*>(result->getChildByTag(c.word));
+        ASSERT_NE(icon, nullptr);
+        ASSERT_NE(word, nullptr);
+        EXPECT_TRUE(icon->isVisible() && word->isVisible());
+        EXPECT_GE(static_cast<unsigned char>(word->getString()[0]), 0xE4) << "the word is Chinese";
+        const eng::Rect number = hometest::HomeTest::worldBox(c.number);
+        const eng::Rect picture = hometest::HomeTest::worldBox(icon);
+        const eng::Rect name = hometest::HomeTest::worldBox(word);
+        // The picture sits just left of the number, on its line; the word right under them.
+        EXPECT_LE(picture.getMaxX(), number.getMinX());
+        EXPECT_GT(picture.getMaxX(), number.getMinX() - 60);
+        EXPECT_LT(std::abs(picture.getMidY() - number.getMidY()), 10.0f);
+        EXPECT_LE(name.getMaxY(), std::min(number.getMinY(), picture.getMinY()) + 2);
+        EXPECT_GT(name.getMaxY(), std::min(number.getMinY(), picture.getMinY()) - 30);
+        EXPECT_GE(name.getMaxX(), picture.getMidX());
+        EXPECT_LE(name.getMinX(), number.getMidX());
+        for (const eng::Rect& box : {number, picture, name}) boxes.push_back(box);
+    }
+    // Nothing covers anything else, the panel holds it all.
+    eng::Node* learn = nullptr;
+    for (eng::Node* child : result->getChildren())
+        if (dynamic_cast<eng::Menu*>(child)) learn = child->getChildren().front();
+    ASSERT_NE(learn, nullptr);
+    boxes.push_back(hometest::HomeTest::worldBox(learn));
+    for (int tag : {WinLayer::kHomeTag, WinLayer::kReplayTag, WinLayer::kNextTag})
+        boxes.push_back(hometest::HomeTest::worldBox(button(result, tag)));
+    boxes.push_back(hometest::HomeTest::worldBox(result->gradeWord));
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        for (std::size_t j = i + 1; j < boxes.size(); ++j)
+            EXPECT_FALSE(boxes[i].intersectsRect(boxes[j])) << i << " " << j;
+    const eng::Rect panel = hometest::HomeTest::worldBox(button(result, WinLayer::kPanelTag));
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_TRUE(panel.containsPoint(boxes[i].origin)) << i;
 }
 
 TEST_F(WinLayerTest, StarsFlyInOneEverySixTenthsAndShakeThePanel) {
@@ -186,6 +242,7 @@ TEST_F(WinLayerTest, ThresholdRewardGivesGuidedShellsAndOpensTheNextLevel) {
         EXPECT_EQ(app.totalGuidedBullet, 10);
         driver.stepSeconds(0.2);
         EXPECT_EQ(app.totalGuidedBullet, c.reward ? 20 : 10) << c.level << "/" << c.coins;
+        EXPECT_EQ(result->shellLabel->getString(), c.reward ? "20" : "10") << "the reward shows on the panel";
         TostLayer* notice = childOfScene<TostLayer>();
         EXPECT_EQ(notice != nullptr, c.notice) << c.level << "/" << c.coins;
         if (notice) {

@@ -1,5 +1,8 @@
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cmath>
+#include <ctime>
 #include <set>
 
 #include "engine/core/Touch.h"
@@ -8,6 +11,7 @@
 #include "engine/render/Sprite.h"
 #include "engine/render/SpriteFrame.h"
 #include "game/app/Loading.h"
+#include "game/flygame/FlyGameModel.h"
 #include "game/memorycard/PuzzleFixture.h"
 #include "support/LevelFileOverride.h"
 
@@ -16,7 +20,7 @@ using puzzletest::PuzzleTest;
 namespace {
 
 const eng::Vec2 kOutline(969, 560);
-const eng::Vec2 kChineseSlot(969, 860);
+const eng::Vec2 kChineseSlot(969, 818);
 const eng::Vec2 kEnglishSlot(969, 310);
 
 std::string keyWordOf(int level, int num) {
@@ -135,6 +139,39 @@ TEST(PuzzleScatter, MiddleBandIsLeftToEitherSide) {
     }
 }
 
+namespace {
+std::time_t g_launchClock = 0;
+std::time_t launchClock() {
+    return g_launchClock;
+}
+}  // namespace
+
+TEST_F(PuzzleTest, EachLaunchScattersThePuzzleItsOwnWay) {
+    // Every process starts the generator in the same state; only the launch
+    // tells one run from the next.
+    auto scatterAfterLaunch = [&](std::time_t clock) {
+        g_launchClock = clock;
+        FlyGameModel::setClock(&launchClock);
+        srand48(7);
+        EXPECT_TRUE(driver.launch(app));
+        openPlayable(0, 0);
+        std::vector<eng::Vec2> at;
+        for (eng::Node* element : card->pieces) at.push_back(element->getPosition());
+        return at;
+    };
+    const std::vector<eng::Vec2> first = scatterAfterLaunch(1000);
+    const std::vector<eng::Vec2> same = scatterAfterLaunch(1000);
+    const std::vector<eng::Vec2> later = scatterAfterLaunch(1001);
+    FlyGameModel::setClock(nullptr);
+    ASSERT_EQ(first.size(), later.size());
+    float moved = 0;
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        EXPECT_LT(first[i].distance(same[i]), 1.0f) << "the same launch, the same scatter";
+        moved = std::max(moved, first[i].distance(later[i]));
+    }
+    EXPECT_GT(moved, 50.0f) << "two launches scattered the pieces alike";
+}
+
 TEST_F(PuzzleTest, ScatteredElementsNeverEndInTheOutlineBand) {
     openPlayable(0, 8);  // turtle: three pieces
     ASSERT_EQ(card->pieces.size(), 5u);
@@ -211,14 +248,65 @@ TEST_F(PuzzleTest, EnglishLabelSpeaksAndTurnsColourOnlyOnItsFirstSnap) {
     EXPECT_TRUE(card->englishSpoken);
     EXPECT_FALSE(card->chineseSpoken);
 
-    // Grabbed again, it snaps again at once, silently.
-    eng::Vec2 grab = grabPoint(label);
+    // A finger on it again leaves it in its place, silently.
+    const eng::Vec2 grab = label->getPosition();
     driver.touchDown(grab);
     driver.step(3);
-    driver.touchUp(grab);
+    driver.touchMove(grab + eng::Vec2(300, -200));
+    driver.step(10);
+    driver.touchUp(grab + eng::Vec2(300, -200));
     driver.step(30);
     EXPECT_EQ(effects("p_crocdile_en.mp3").size(), 1u);
     EXPECT_EQ(snappedFlag(1204), 1);
+    EXPECT_LT(card->distance(label, node(1203)), 1.0);
+}
+
+TEST_F(PuzzleTest, ADraggedPieceStaysUnderTheFinger) {
+    openPlayable(0, 0);
+    for (int tag : {1102, 1204}) {
+        SCOPED_TRACE(tag);
+        eng::Node* element = node(tag);
+        const eng::Vec2 grab = grabPoint(element);
+        const eng::Vec2 offset = grab - element->getPosition();
+        const float dir = grab.y < 478 ? 1.0f : -1.0f;
+        driver.touchDown(grab);
+        driver.step();
+        // 300 px in 15 frames, the physics stepping between the moves.
+        float worst = 0;
+        eng::Vec2 finger = grab;
+        for (int i = 1; i <= 15; ++i) {
+            finger = grab + eng::Vec2(0, dir * 20.0f * static_cast<float>(i));
+            driver.touchMove(finger);
+            driver.step();
+            worst = std::max(worst, (element->getPosition() + offset).distance(finger));
+        }
+        EXPECT_LT(worst, 12.0f) << "the element trails the finger";
+        driver.step(2);
+        EXPECT_LT((element->getPosition() + offset).distance(finger), 2.0f) << "it has not caught up";
+        driver.touchUp(finger);
+        driver.step(30);
+    }
+}
+
+TEST_F(PuzzleTest, TappingASolvedObjectReplaysNothingAndAddsNoJoints) {
+    openPlayable(0, 0);
+    solveDirectly();
+    driver.stepSeconds(3.0);
+    const std::size_t joints = eng::PhysicsWorld::getWorld(node(1101))->getAllJoints().size();
+    const std::size_t snaps = effects("c_moveright").size();
+    eng::Node* picture = node(1101);
+    for (int round = 0; round < 3; ++round) {
+        for (int tag : {1202, 1204}) {
+            eng::Node* label = node(tag);
+            driver.tap(label->getPosition());
+            driver.step(30);
+            EXPECT_LT(card->distance(label, node(tag - 1)), 1.0);
+        }
+    }
+    driver.stepSeconds(1.5);
+    EXPECT_EQ(eng::PhysicsWorld::getWorld(node(1101))->getAllJoints().size(), joints);
+    EXPECT_EQ(effects("c_moveright").size(), snaps);
+    EXPECT_EQ(node(1101), picture) << "the living picture was rebuilt";
 }
 
 TEST_F(PuzzleTest, SolvingByDraggingEveryElementRecordsAndRewardsLater) {
@@ -363,6 +451,28 @@ TEST_F(PuzzleTest, PictureSpeaksChineseThenEnglishThenNothingAndStopsShortOfTheB
     EXPECT_FLOAT_EQ(picture->getPositionX(), 1714);
     driver.touchUp(finger);
     driver.step();
+}
+
+TEST_F(PuzzleTest, TheLivingPictureFollowsADragAndSwingsBack) {
+    openPlayable(0, 0);
+    solveDirectly();
+    driver.stepSeconds(1.5);
+    eng::Node* picture = node(1101);
+    const eng::Vec2 home = picture->getPosition();
+    eng::Vec2 finger = home;
+    driver.touchDown(finger);
+    driver.step();
+    for (int i = 0; i < 15; ++i) {
+        finger = finger + eng::Vec2(20, 0);
+        driver.touchMove(finger);
+        driver.step();
+    }
+    driver.step(10);  // held still
+    EXPECT_GT(picture->getPositionX() - home.x, 270.0f) << "a 300 px drag";
+    EXPECT_LT(std::abs(picture->getPositionX() - home.x - 300), 30.0f);
+    driver.touchUp(finger);
+    driver.stepSeconds(4.0);
+    EXPECT_LT(picture->getPosition().distance(home), 40.0f) << "the springs bring it back";
 }
 
 TEST_F(PuzzleTest, SolvedObjectMovesOnAfterTenSecondsUnlessPlayCameFirst) {
