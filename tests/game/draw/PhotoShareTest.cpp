@@ -220,6 +220,7 @@ TEST_F(PhotoShareTest, OnlyTheLastFewSharedPicturesAreKept) {
     ASSERT_NE(open(1), nullptr);
     drawLine();
     driver.tap(item(Draw::kShareTag)->getPosition());
+    ASSERT_TRUE(gametest::answerGate(driver, true));
     driver.step(2);
     ASSERT_TRUE(driver.logContains("#### HelloWorld 分享成功"));
     auto shots = [](const std::string& folder, const char* extension) {
