@@ -41,6 +41,7 @@ bool WebRunner::start(Application& app, const Options& options) {
     s_runner = new WebRunner();
     s_runner->_view = view;
     s_runner->_app = &app;
+    s_runner->_stepsPerFrame = options.stepsPerFrame > 0 ? options.stepsPerFrame : 1;
     // 0 fps: the browser's animation frames pace the loop; no simulated infinite loop,
     // so main() returns and the runtime stays alive for the callbacks.
     emscripten_set_main_loop_arg(&WebRunner::frame, s_runner, 0, 0);
@@ -55,6 +56,10 @@ void WebRunner::frame(void* arg) {
         return;
     }
     runner->_view->syncFrameSize();
+    for (int i = 1; i < runner->_stepsPerFrame && !director->isEnded(); ++i) {
+        director->stepWithoutDrawing();
+        ++runner->_framesRun;
+    }
     director->step();
     ++runner->_framesRun;
 }

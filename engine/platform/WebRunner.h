@@ -17,6 +17,8 @@ public:
         std::string canvas = "#canvas";
         std::string assetsDir = "/assets";
         std::string dataDir = "/data";
+        // Game frames per browser frame (tests play faster); only the last is drawn.
+        int stepsPerFrame = 1;
     };
 
     // The one runner of the page; null before start().
@@ -35,6 +37,7 @@ private:
 
     WebGLView* _view = nullptr;
     Application* _app = nullptr;
+    int _stepsPerFrame = 1;
     long long _framesRun = 0;
 };
 
