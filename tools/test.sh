@@ -2,6 +2,7 @@
 # The whole test suite: set-up, assets, release tests, sanitizer tests, short fuzz runs.
 #   FUZZ_SECONDS  seconds per fuzz target (default 60; 0 skips fuzzing)
 #   JOBS          parallel build jobs (default: all cores)
+#   WEB_TESTS     0 skips the browser build and its walk in Chromium (default 1)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -38,6 +39,26 @@ for preset in release asan; do
   fi
 done
 
+# The browser build, played in headless Chromium: one count per check of the walk.
+if [ "${WEB_TESTS:-1}" != 0 ]; then
+  echo "== web: configure and build"
+  web_log="build/web-walk.log"
+  if cmake --preset web >/dev/null && cmake --build --preset web -j "$jobs"; then
+    echo "== web: the browser walk"
+    if node tests/web/walk.mjs build/web/web/site build/web/web/shots 2>&1 | tee "$web_log"; then :; else status=1; fi
+    ok=$(grep -c '^ok ' "$web_log" || true)
+    bad=$(grep -c '^FAIL ' "$web_log" || true)
+    grep -q '^browser walk: ' "$web_log" || bad=$((bad + 1))  # the walk itself broke off
+    passed=$((passed + ok))
+    failed=$((failed + bad))
+    [ "$bad" -eq 0 ] || status=1
+  else
+    echo "web: the browser build failed"
+    status=1
+    failed=$((failed + 1))
+  fi
+fi
+
 if [ "$fuzz_seconds" -gt 0 ]; then
   echo "== fuzz: configure and build"
   cmake --preset fuzz >/dev/null
@@ -70,6 +91,6 @@ if [ "$fuzz_seconds" -gt 0 ]; then
   done
 fi
 
-echo "== summary: release and asan test cases, and one line per fuzz target"
+echo "== summary: release and asan test cases, the browser walk's checks, and one line per fuzz target"
 echo "tests: $passed passed, $failed failed"
 exit $status
