@@ -11,6 +11,9 @@
 #include "engine/base/UserDefault.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
+#include "engine/physics/PhysicsBody.h"
+#include "engine/physics/PhysicsShape.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/WebRunner.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/TextureCache.h"
@@ -24,6 +27,7 @@
 #include "game/flygame/FlyGameScene.h"
 #include "game/flygame/TostLayer.h"
 #include "game/flygame/WinLayer.h"
+#include "game/memorycard/MemoryCard.h"
 
 namespace {
 
@@ -117,7 +121,8 @@ std::string state() {
                   store->getBoolForKey("userbuydraw", false) ? "true" : "false",
                   runner ? runner->getFramesRun() : 0LL, textures->getCachedTextureCount(),
                   textures->getTotalTextureBytes());
-    return "{\"page\":\"" + page + "\",\"layers\":[" + layers + "],\"stars\":[" + stars + "]," + numbers + "}";
+    return "{\"page\":\"" + page + "\",\"layers\":[" + layers + "],\"stars\":[" + stars + "]," + numbers +
+           "}";
 }
 
 std::string level() {
@@ -159,13 +164,70 @@ std::string paint() {
                       box.size.height);
         swatches += (swatches.empty() ? "" : ",") + std::string(text);
     }
-    char numbers[200];
+    std::vector<eng::Node*> photo;
+    findByTag(page, Draw::kPhotoTag, photo);
+    char numbers[260];
     std::snprintf(numbers, sizeof numbers,
-                  "\"left\":%.1f,\"right\":%.1f,\"offset\":[%.1f,%.1f],\"left_points\":%zu,\"reached\":%s,"
+                  "\"mode\":%d,\"photo\":%s,\"left\":%.1f,\"right\":%.1f,\"offset\":[%.1f,%.1f],\"left_points\":%zu,\"reached\":%s,"
                   "\"done\":%s,\"colour\":%d",
-                  left, right, Draw::kPaintOffset.x, Draw::kPaintOffset.y, page->coveragePoints.size(),
-                  page->coverageReached ? "true" : "false", page->pictureDone ? "true" : "false", page->colourIndex);
+                  Draw::scene_type, photo.empty() ? "false" : "true", left, right,
+                  Draw::kPaintOffset.x, Draw::kPaintOffset.y, page->coveragePoints.size(),
+                  page->coverageReached ? "true" : "false", page->pictureDone ? "true" : "false",
+                  page->colourIndex);
     return std::string("{") + numbers + ",\"rows\":[" + rows + "],\"palette\":[" + swatches + "]}";
+}
+
+// A point inside the element where it is the topmost body, as a finger must find it.
+bool grabPoint(eng::Node* element, eng::Vec2& out) {
+    eng::PhysicsBody* body = eng::PhysicsBody::getBody(element);
+    eng::PhysicsWorld* world = eng::PhysicsWorld::getWorld(element);
+    if (!body || !world) return false;
+    std::vector<eng::Vec2> candidates;
+    for (eng::PhysicsShape* shape : body->getShapes()) candidates.push_back(shape->getCenter());
+    for (float t : {0.5f, 0.8f})
+        for (eng::PhysicsShape* shape : body->getShapes())
+            for (const eng::Vec2& corner : shape->getPoints())
+                candidates.push_back(shape->getCenter() + (corner - shape->getCenter()) * t);
+    for (const eng::Vec2& local : candidates) {
+        const eng::Vec2 at = body->local2World(local);
+        eng::Node* top = nullptr;
+        for (eng::PhysicsShape* hit : world->getShapes(at)) {
+            eng::PhysicsBody* other = hit->getBody();
+            if (!other || other->getTag() == 0) continue;
+            if (!top || other->getNode()->getLocalZOrder() > top->getLocalZOrder()) top = other->getNode();
+        }
+        if (top == element) {
+            out = at;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The puzzle: whether it can be played, and for piece i where a finger takes it and where it must go.
+std::string puzzle(int index) {
+    MemoryCard* card = layer<MemoryCard>();
+    if (!card) return "null";
+    bool playable = card->playEnabled && !card->pieces.empty() && !card->solved;
+    for (eng::Node* element : card->pieces) playable = playable && eng::PhysicsBody::getBody(element);
+    char head[160];
+    std::snprintf(head, sizeof head, "{\"playable\":%s,\"solved\":%s,\"snapped\":%d,\"pieces\":%zu",
+                  playable ? "true" : "false", card->solved ? "true" : "false", card->snappedCount,
+                  card->pieces.size());
+    std::string out = head;
+    if (playable && index >= 0 && index < static_cast<int>(card->pieces.size())) {
+        eng::Node* element = card->pieces[static_cast<std::size_t>(index)];
+        const int tag = element->getTag();
+        eng::Node* anchor = card->getChildByTag(tag < 1200 ? MemoryCard::kOutlineTag : tag - 1);
+        eng::Vec2 finger;
+        if (anchor && grabPoint(element, finger)) {
+            const eng::Vec2 offset = finger - element->getPosition();
+            out += ",\"grab\":" + point(finger) +
+                   ",\"via\":" + point(eng::Vec2(element->getPositionX(), anchor->getPositionY()) + offset) +
+                   ",\"place\":" + point(anchor->getPosition() + offset);
+        }
+    }
+    return out + "}";
 }
 
 std::string node(const std::string& query) {
@@ -188,9 +250,11 @@ std::string node(const std::string& query) {
         ChooseDraw* chooser = layer<ChooseDraw>();
         if (!chooser) return "null";
         std::vector<eng::Node*> found;
-        findByTag(chooser, ChooseDraw::kColouringTag, found);
+        findByTag(chooser, tag == ChooseDraw::kCameraTag ? ChooseDraw::kCameraTag : ChooseDraw::kColouringTag,
+                  found);
         return found.empty() ? "null" : centreOf(found.back());
     }
+    if (kind == "puzzle") return puzzle(colon == std::string::npos ? -1 : tag);
     if (kind == "palette") {
         Draw* page = layer<Draw>();
         if (!page || tag < 0 || tag >= static_cast<int>(page->palette.size())) return "null";

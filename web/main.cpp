@@ -24,7 +24,8 @@ int main() {
     eng::WebRunner::Options options;
     // "?speed=N" (tests): N game frames per browser frame, drawn once.
     options.stepsPerFrame = emscripten_run_script_int(
-        "Math.max(1, Math.min(8, parseInt(new URLSearchParams(location.search).get('speed') || '1', 10) || 1))");
+        "Math.max(1, Math.min(8, parseInt(new URLSearchParams(location.search).get('speed') || '1', 10) || "
+        "1))");
     if (!eng::WebRunner::start(app, options)) {
         std::fprintf(stderr, "tuppo: the game could not start in this browser\n");
         return 1;

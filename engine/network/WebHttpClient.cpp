@@ -7,8 +7,8 @@
 #include <emscripten/emscripten.h>
 
 #include <cctype>
-#include <functional>
 #include <cstring>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -18,8 +18,9 @@
 #include "engine/network/HttpRequest.h"
 #include "engine/network/HttpResponse.h"
 
-extern "C" void tuppo_web_http_send(unsigned int id, int post, const char* url, const char* body, unsigned int bodyLength,
-                                    const char* headers, int connectMs, int totalMs, unsigned int maxBytes);
+extern "C" void tuppo_web_http_send(unsigned int id, int post, const char* url, const char* body,
+                                    unsigned int bodyLength, const char* headers, int connectMs, int totalMs,
+                                    unsigned int maxBytes);
 
 namespace eng {
 
@@ -127,13 +128,16 @@ void HttpClient::send(HttpRequest* request) {
     }
     std::string headers;
     for (const std::string& line : request->getHeaders()) headers += line + "\n";
-    const long connectMs = request->getConnectTimeoutMs() > 0 ? request->getConnectTimeoutMs() : _connectTimeoutMs;
+    const long connectMs =
+        request->getConnectTimeoutMs() > 0 ? request->getConnectTimeoutMs() : _connectTimeoutMs;
     const long totalMs = request->getTotalTimeoutMs() > 0 ? request->getTotalTimeoutMs() : _totalTimeoutMs;
-    const std::size_t maxBytes = request->getMaxResponseSize() > 0 ? request->getMaxResponseSize() : _maxResponseSize;
+    const std::size_t maxBytes =
+        request->getMaxResponseSize() > 0 ? request->getMaxResponseSize() : _maxResponseSize;
     const std::vector<char>& body = request->getRequestData();
     tuppo_web_http_send(static_cast<unsigned int>(id), request->getRequestType() == HttpRequest::Type::POST,
                         url.c_str(), body.data(), static_cast<unsigned int>(body.size()), headers.c_str(),
-                        static_cast<int>(connectMs), static_cast<int>(totalMs), static_cast<unsigned int>(maxBytes));
+                        static_cast<int>(connectMs), static_cast<int>(totalMs),
+                        static_cast<unsigned int>(maxBytes));
 }
 
 void HttpClient::complete(uint64_t id, Result& result) {
@@ -162,8 +166,9 @@ void HttpClient::complete(uint64_t id, Result& result) {
 }  // namespace eng
 
 // The page's answer to tuppo_web_http_send.
-extern "C" EMSCRIPTEN_KEEPALIVE void tuppo_web_http_done(unsigned int id, int status, int ok, const char* data,
-                                                         unsigned int size, const char* error, const char* headers) {
+extern "C" EMSCRIPTEN_KEEPALIVE void tuppo_web_http_done(unsigned int id, int status, int ok,
+                                                         const char* data, unsigned int size,
+                                                         const char* error, const char* headers) {
     if (!eng::s_deliver) return;
     eng::s_deliver(id, status, ok != 0, std::vector<char>(data, data + size), error ? error : "",
                    eng::splitLines(headers));

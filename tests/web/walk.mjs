@@ -167,6 +167,25 @@ await shot('coloured');
 await back();
 await waitFor(async () => { const s = await probe(); return s.page === 'ChooseDraw' || s.page === 'HomeLayer'; },
               10000, 'Back leaves the colouring page');
+// The camera item: the page's file picker, and the chosen picture on the photo page.
+if ((await probe()).page === 'ChooseDraw') {
+  const camera = await probe('chooser:1');
+  if (check(!!camera, 'the chooser has a camera item')) {
+    const [picker] = await Promise.all([withTimeout(page.waitForFileChooser(), 10000, 'the file picker'), tap(camera)])
+      .catch((e) => { console.log('      ' + e.message); return [null]; });
+    if (check(!!picker, 'the camera item opens the file picker')) {
+      check(picker.isMultiple() === false, 'one picture at a time');
+      await picker.accept([path.resolve(siteDir, 'icon-512.png')]);
+      const photo = await waitFor(async () => { const p = await probe('paint'); return p && p.photo ? p : null; },
+                                  15000, 'the chosen picture on the photo page');
+      check(!!photo, 'the chosen picture is on the photo page');
+      await sleep(800);
+      await shot('photo');
+      await back();
+      await waitFor(async () => (await probe()).page !== 'Draw', 10000, 'Back leaves the photo page');
+    }
+  }
+}
 // The browser's own Back button is the Back key too.
 await page.goBack().catch(() => {});
 await reachPage('HomeLayer', 15000);
@@ -213,8 +232,41 @@ await shot('home-after-level');
 // ---- the puzzle ----
 await tapQuery('home:1', 'the puzzle button');
 await reachPage('MemoryCard', 60000);
-await sleep(1500);
+let pz = await waitFor(async () => { const p = await probe('puzzle'); return p && p.playable ? p : null; }, 30000,
+                       'the puzzle can be played');
+await sleep(800);  // the scatter
 await shot('puzzle');
+// Each piece and label is pulled by a finger, at most 20 design pixels a move, level with its place and onto it.
+async function drag(from, points) {
+  let at = from;
+  let c = css(at);
+  await page.touchscreen.touchStart(c.x, c.y);
+  await sleep(30);
+  for (const goal of points) {
+    while (Math.hypot(goal[0] - at[0], goal[1] - at[1]) > 0.01) {
+      let dx = goal[0] - at[0], dy = goal[1] - at[1];
+      const len = Math.hypot(dx, dy);
+      if (len > 20) { dx *= 20 / len; dy *= 20 / len; }
+      at = [at[0] + dx, at[1] + dy];
+      c = css(at);
+      await page.touchscreen.touchMove(c.x, c.y);
+      await sleep(8);
+    }
+    await sleep(120);
+  }
+  await page.touchscreen.touchEnd();
+  await sleep(60);
+}
+for (let i = 0; pz && i < pz.pieces; ++i) {
+  const move = await probe('puzzle:' + i);
+  if (!move || !move.grab) continue;
+  await drag(move.grab, [move.via, move.place]);
+}
+pz = await waitFor(async () => { const p = await probe('puzzle'); return p && p.solved ? p : null; }, 10000,
+                   'the puzzle is solved by dragging');
+check(!!pz, 'the puzzle is solved by dragging its pieces');
+await sleep(300);
+await shot('puzzle-solved');
 await back();
 await waitFor(async () => (await probe()).page !== 'MemoryCard', 10000, 'Back leaves the puzzle');
 if ((await probe()).page !== 'HomeLayer') await back();

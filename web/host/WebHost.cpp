@@ -129,8 +129,8 @@ std::string WebHost::addressOfApp(const std::string& description) {
 
 void WebHost::openAddress(const std::string& address, const char* what) {
     if (!isOpenableAddress(address)) {
-        eng::log("host: refusing to open \"%s\" for %s (only http, https and store addresses)", address.c_str(),
-                 what);
+        eng::log("host: refusing to open \"%s\" for %s (only http, https and store addresses)",
+                 address.c_str(), what);
         return;
     }
     _lastAddress = address;
