@@ -5,13 +5,16 @@
 // desktop's llvmpipe), a loopback server.
 //
 //   node bench/web/measure.mjs SITE_DIR
-import puppeteer from '../../tests/web/node_modules/puppeteer-core/lib/esm/puppeteer/puppeteer-core.js';
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
+import { createRequire } from 'node:module';
+
+// puppeteer-core is the browser test's (tests/web).
+const puppeteer = createRequire(new URL('../../tests/web/package.json', import.meta.url))('puppeteer-core');
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const site = process.argv[2];
@@ -41,12 +44,14 @@ const browser = await puppeteer.launch({ executablePath: process.env.CHROMIUM ||
                                          args, userDataDir: profile });
 const page = await browser.newPage();
 await page.setViewport({ width: 1920, height: 1080, deviceScaleFactor: 1, hasTouch: true });
-const probe = async (q = 'state') => JSON.parse(await page.evaluate((q) => (window.Module && Module.calledRun)
-  ? Module.ccall('tuppo_web_probe', 'string', ['string'], [q]) : 'null', q).catch(() => 'null'));
+const probe = async (q = 'state') => JSON.parse(await Promise.race([
+  page.evaluate((q) => (window.Module && Module.calledRun)
+    ? Module.ccall('tuppo_web_probe', 'string', ['string'], [q]) : 'null', q),
+  sleep(20000).then(() => 'null')]).catch(() => 'null'));
 
 async function openToHome(label) {
   const t0 = Date.now();
-  await page.goto(`${origin}/index.html`, { waitUntil: 'commit' });
+  await page.goto(`${origin}/index.html`, { waitUntil: 'domcontentloaded' });
   for (;;) {
     const s = await probe();
     if (s && s.page === 'HomeLayer') break;
@@ -67,11 +72,16 @@ console.log(`memory at home: JS heap ${mib(memory.js)}, wasm memory ${mib(memory
 
 // ---- the busiest wave: targets, shells and coins on screen while the finger holds fire ----
 const css = (p) => ({ x: p[0], y: 1080 - p[1] });
-const at = await probe('home:20');
-await page.touchscreen.tap(css(at).x, css(at).y);
-for (;;) { const s = await probe(); if (s && s.page === 'FlyGameScene') break; await sleep(50); }
+for (let tries = 0; tries < 10; ++tries) {
+  const at = await probe('home:20');
+  if (at) await page.touchscreen.tap(css(at).x, css(at).y);
+  let s = null;
+  for (let i = 0; i < 50; ++i) { s = await probe(); if (s && s.page !== 'HomeLayer') break; await sleep(100); }
+  if (s && s.page !== 'HomeLayer') break;
+}
+console.log('level page: ' + JSON.stringify((await probe()).page));
 const rates = [];
-const tEnd = Date.now() + 90000;
+const tEnd = Date.now() + 240000;
 while (Date.now() < tEnd && rates.length < 6) {
   const lv = await probe('level');
   if (lv && lv.card) { const c = css(lv.card); await page.touchscreen.tap(c.x, c.y); continue; }
