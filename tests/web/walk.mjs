@@ -127,6 +127,21 @@ check(!!state, `home reached in ${Date.now() - t0} ms`);
 check(state && state.coins === 100, 'a fresh player has 100 coins');
 await shot('home');
 
+// ---- HTTP through the page's fetch: the redirect rule, the size cap, the timeout ----
+const http = async (url, cap = 1000, totalMs = 10000) => page.evaluate((u, c, t) =>
+  Module.tuppoHttp.send(u, 'GET', [], null, 5000, t, c).then((r) => ({ ok: r.ok, status: r.status, size: r.body.length,
+                                                                        error: r.error })), url, cap, totalMs);
+let answer = await http(`${origin}/__test/redirect-same`);
+check(answer.ok && answer.size === 16, 'a redirect to the same host is followed');
+answer = await http(`${origin}/__test/redirect-host`);
+check(!answer.ok && /redirect/.test(answer.error), 'a redirect to another host is refused: ' + answer.error);
+answer = await http(`${origin}/__test/big`);
+check(!answer.ok && /larger than 1000/.test(answer.error), 'a body over the cap is refused: ' + answer.error);
+answer = await http(`${origin}/__test/slow`, 1000, 500);
+check(!answer.ok && /timeout/.test(answer.error), 'a slow answer times out: ' + answer.error);
+answer = await http('ftp://127.0.0.1/x');
+check(!answer.ok, 'only http and https');
+
 // ---- the drawing page: bought, then coloured ----
 await tapQuery('home:7', 'the drawing button');
 await waitFor(async () => ((await probe()).layers || []).includes('TostLayer'), 5000, 'the price dialog');

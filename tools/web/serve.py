@@ -10,6 +10,7 @@ import argparse
 import functools
 import http.server
 import sys
+import time
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
@@ -24,6 +25,33 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         ".wav": "audio/wav",
         ".ttf": "font/ttf",
     })
+
+    # Answers for the browser test's HTTP checks (redirect rule, size cap, timeout).
+    def do_GET(self):
+        if not self.path.startswith("/__test/"):
+            return super().do_GET()
+        port = self.server.server_address[1]
+        name = self.path.split("?")[0][len("/__test/"):]
+        if name in ("redirect-same", "redirect-host"):
+            host = "127.0.0.1" if name == "redirect-same" else "localhost"
+            self.send_response(302)
+            self.send_header("Location", f"http://{host}:{port}/__test/data")
+            self.send_header("Access-Control-Allow-Origin", "*")
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        if name == "slow":
+            time.sleep(3)
+        body = b"x" * (4096 if name == "big" else 16)
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Access-Control-Allow-Origin", "*")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        try:
+            self.wfile.write(body)
+        except OSError:
+            pass
 
     def end_headers(self):
         # The service worker decides what is cached; the page and worker are checked each time.
