@@ -44,6 +44,10 @@ int runTestScene(int argc, char** argv) {
         eng::FileUtils::getInstance()->isDirectoryExist(TUPPO_DEFAULT_ASSETS_DIR)) {
         options.assetsDir = TUPPO_DEFAULT_ASSETS_DIR;
     }
+    if (!eng::DesktopOptions::resolvePaths(options, error)) {
+        std::fprintf(stderr, "tuppo: cannot start: %s\n", error.c_str());
+        return 1;
+    }
     TestApp app;
     int status = 1;
     {

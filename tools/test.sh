@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# The whole test suite: set-up, assets, release tests, sanitizer tests, short fuzz runs.
-#   FUZZ_SECONDS  seconds per fuzz target (default 60; 0 skips fuzzing)
+# The whole test suite: set-up, assets, release tests, sanitizer tests (ASan, TSan), short fuzz runs.
+#   FUZZ_SECONDS  seconds per fuzz target (default 60, 30 on a machine of fewer than 8 cores,
+#                 where the targets run one or two at a time; 0 skips fuzzing)
 #   JOBS          parallel build jobs (default: all cores)
 #   WEB_TESTS     0 skips the browser build and its walk in Chromium (default 1)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 jobs=${JOBS:-$(nproc)}
-fuzz_seconds=${FUZZ_SECONDS:-60}
+if [ "$(nproc)" -ge 8 ]; then fuzz_seconds=${FUZZ_SECONDS:-60}; else fuzz_seconds=${FUZZ_SECONDS:-30}; fi
 
 bash tools/setup.sh
 
@@ -38,6 +39,31 @@ for preset in release asan; do
     status=1
   fi
 done
+
+# ThreadSanitizer: only the suites whose code runs on more than one thread
+# (file access, the main-thread queue, async textures and the loading scene,
+# HTTP, banners and the icon downloader, host call-ins, audio), so that the
+# step stays short on a small CI machine.
+tsan_targets=(eng_base_tests eng_core_tests eng_render_tests eng_network_tests eng_audio_tests
+  tuppo_game_app_tests tuppo_game_more_tests tuppo_game_platform_tests)
+tsan_tests='^(FileUtilsTest|UserDefaultDurability|UserDefaultTest|UserDefaultRecoveryTest|DirectorTest|NullRenderTest\.Async|LoadingTest|LoadingLaunchTest|HttpClientTest|HttpsClientTest|BannerTest|DownloaderTest|BoardTest|HostBridgeTest|AudioRecording|SdlAudio)\.'
+echo "== tsan: configure and build the threaded suites"
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j "$jobs" --target "${tsan_targets[@]}"
+echo "== tsan: tests"
+log="build/tsan/ctest.log"
+if ! ctest --preset tsan -j "$jobs" --timeout 600 -R "$tsan_tests" 2>&1 | tee "$log"; then
+  status=1
+fi
+summary=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)
+if [ -n "$summary" ]; then
+  total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$summary")
+  bad=$(sed -E 's/.*passed, ([0-9]+) tests failed.*/\1/' <<<"$summary")
+  passed=$((passed + total - bad))
+  failed=$((failed + bad))
+else
+  status=1
+fi
 
 # The browser build, played in headless Chromium: one count per check of the walk.
 if [ "${WEB_TESTS:-1}" != 0 ]; then
@@ -91,6 +117,6 @@ if [ "$fuzz_seconds" -gt 0 ]; then
   done
 fi
 
-echo "== summary: release and asan test cases, the browser walk's checks, and one line per fuzz target"
+echo "== summary: release, asan and tsan test cases, the browser walk's checks, and one line per fuzz target"
 echo "tests: $passed passed, $failed failed"
 exit $status

@@ -4,7 +4,10 @@
 #include <emscripten/emscripten.h>
 
 #include <cstdio>
+#include <memory>
 
+#include "engine/network/HttpClient.h"
+#include "engine/network/WebHttpBackend.h"
 #include "engine/platform/WebGLView.h"
 #include "engine/platform/WebRunner.h"
 #include "game/app/GameApp.h"
@@ -20,6 +23,8 @@ int main() {
     // Both live for the page: the loop runs after main() has returned.
     static WebHost host(WebHost::defaultOptions());
     Host::setCurrent(&host);
+    // HTTP through the page's fetch.
+    eng::HttpClient::setBackendFactory([] { return std::make_unique<eng::WebHttpBackend>(); });
     static GameApp app;
     eng::WebRunner::Options options;
     // "?speed=N" (tests): N game frames per browser frame, drawn once.

@@ -1,5 +1,7 @@
 #include "desktop/host/GameLauncher.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -8,6 +10,7 @@
 #include "engine/platform/DesktopOptions.h"
 #include "engine/platform/DesktopRunner.h"
 #include "game/app/GameApp.h"
+#include "game/app/Resourses.h"
 #include "game/platform/Host.h"
 #include "game/platform/NativeCallIns.h"
 
@@ -36,6 +39,32 @@ bool GameLauncher::takeHostOptions(std::vector<std::string>& args, DesktopHost::
     return true;
 }
 
+bool GameLauncher::checkAssets(const std::string& assetsDir, std::string& error) {
+    std::vector<std::string> paths;
+    const Resourses* res = Resourses::getInstance();
+    auto addGroup = [&paths](const void* group, int count) {
+        const auto* entries = static_cast<const char* const*>(group);
+        for (int i = 0; i < count; ++i) paths.emplace_back(entries[i]);
+    };
+    addGroup(&res->image, Resourses::kImageCount);
+    addGroup(&res->plist, Resourses::kPlistCount);
+    addGroup(&res->audio, Resourses::kAudioCount);
+    paths.emplace_back(res->font);
+    paths.emplace_back(res->moreAppsData);
+    int missing = 0;
+    std::string first;
+    for (const std::string& path : paths) {
+        struct stat st;
+        if (::stat((assetsDir + "/" + path).c_str(), &st) == 0 && S_ISREG(st.st_mode)) continue;
+        if (missing++ == 0) first = path;
+    }
+    if (missing == 0) return true;
+    error = "the assets folder '" + assetsDir + "' is incomplete: " + std::to_string(missing) + " of " +
+            std::to_string(paths.size()) + " files missing, " + first +
+            " first (tools/assets/generate.sh makes them)";
+    return false;
+}
+
 int GameLauncher::run(int argc, char** argv, const std::string& defaultAssetsDir) {
     std::vector<std::string> args(argv, argv + argc);
     DesktopHost::Options hostOptions = DesktopHost::defaultOptions();
@@ -55,6 +84,17 @@ int GameLauncher::run(int argc, char** argv, const std::string& defaultAssetsDir
     }
     if (options.assetsDir.empty() && eng::FileUtils::getInstance()->isDirectoryExist(defaultAssetsDir))
         options.assetsDir = defaultAssetsDir;
+    // Without its pictures the game is a blank screen, without its data
+    // directory it forgets everything: neither starts a window.
+    if (options.assetsDir.empty()) {
+        error = "no assets folder (pass --assets DIR)";
+    } else if (eng::DesktopOptions::resolvePaths(options, error)) {
+        checkAssets(options.assetsDir, error);
+    }
+    if (!error.empty()) {
+        std::fprintf(stderr, "tuppo: cannot start: %s\n", error.c_str());
+        return 1;
+    }
     hostOptions.scripted = !options.scriptFile.empty();
 
     int status = 1;

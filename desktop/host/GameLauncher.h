@@ -15,6 +15,10 @@ public:
     // Returns the process exit status.
     static int run(int argc, char** argv, const std::string& defaultAssetsDir);
 
+    // True when every file of the asset catalogue is under `assetsDir`;
+    // otherwise false with a message naming the first missing one.
+    static bool checkAssets(const std::string& assetsDir, std::string& error);
+
     // Removes the host's options from argv (into `out`); false with a message for a bad one.
     static bool takeHostOptions(std::vector<std::string>& args, DesktopHost::Options& out,
                                 std::string& error);

@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
+#include "engine/base/AssetReader.h"
 #include "engine/base/Log.h"
 #include "engine/base/Plist.h"
 
@@ -174,6 +176,24 @@ std::vector<std::string> FileUtils::getSearchPaths() const {
     return _searchPaths;
 }
 
+void FileUtils::setAssetReader(std::shared_ptr<const AssetReader> reader) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    _assetReader = std::move(reader);
+    _fullPathCache.clear();
+}
+
+std::shared_ptr<const AssetReader> FileUtils::assetReader() const {
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _assetReader;
+}
+
+bool FileUtils::isAsset(const std::string& path) const {
+    struct stat st;
+    if (path.empty() || isAbsolutePath(path) || statPath(path, st)) return false;
+    std::shared_ptr<const AssetReader> reader = assetReader();
+    return reader && reader->exists(path);
+}
+
 std::string FileUtils::resolve(const std::string& filename) const {
     struct stat st;
     if (filename.empty()) return std::string();
@@ -182,8 +202,12 @@ std::string FileUtils::resolve(const std::string& filename) const {
     auto cached = _fullPathCache.find(filename);
     if (cached != _fullPathCache.end()) return cached->second;
     std::string found;
+    // The disk first, then (where there is one) the asset reader under the same search paths.
+    auto present = [this, &st](const std::string& candidate) {
+        return statPath(candidate, st) || (_assetReader && _assetReader->exists(candidate));
+    };
     if (_searchPaths.empty()) {
-        if (statPath(filename, st)) found = filename;
+        if (present(filename)) found = filename;
     } else {
         for (const std::string& dir : _searchPaths) {
             std::string candidate = dir + filename;
@@ -191,6 +215,10 @@ std::string FileUtils::resolve(const std::string& filename) const {
                 found = std::move(candidate);
                 break;
             }
+        }
+        for (std::size_t i = 0; found.empty() && _assetReader && i < _searchPaths.size(); ++i) {
+            std::string candidate = _searchPaths[i] + filename;
+            if (!isAbsolutePath(candidate) && _assetReader->exists(candidate)) found = std::move(candidate);
         }
     }
     // Only hits are cached: a file that is missing now may be downloaded later.
@@ -212,7 +240,8 @@ void FileUtils::forgetCachedPaths() const {
 }
 
 bool FileUtils::isFileExist(const std::string& filename) const {
-    return isRegular(resolve(filename));
+    const std::string path = resolve(filename);
+    return isRegular(path) || isAsset(path);
 }
 
 bool FileUtils::isDirectoryExist(const std::string& dirPath) const {
@@ -225,7 +254,11 @@ bool FileUtils::isDirectoryExist(const std::string& dirPath) const {
 long long FileUtils::getFileSize(const std::string& filename) const {
     struct stat st;
     std::string path = resolve(filename);
-    if (!statPath(path, st) || !S_ISREG(st.st_mode)) return -1;
+    if (!statPath(path, st)) {
+        std::shared_ptr<const AssetReader> reader = isAbsolutePath(path) ? nullptr : assetReader();
+        return reader && !path.empty() ? reader->size(path) : -1;
+    }
+    if (!S_ISREG(st.st_mode)) return -1;
     return static_cast<long long>(st.st_size);
 }
 
@@ -234,6 +267,11 @@ bool FileUtils::getContents(const std::string& filename, std::string& out) const
     std::string path = resolve(filename);
     if (path.empty()) {
         log("FileUtils: file not found: '%s'", filename.c_str());
+        return false;
+    }
+    if (isAsset(path)) {
+        if (assetReader()->read(path, out, kMaxReadSize)) return true;
+        log("FileUtils: cannot read asset '%s'", path.c_str());
         return false;
     }
     return readFile(path, out);

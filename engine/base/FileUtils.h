@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -17,6 +18,8 @@ namespace eng {
 // Set-up (search paths, writable path) happens on the main thread; lookups and
 // reads are safe from any thread (the texture loader reads from its worker).
 // Failures return empty/false; reads of a missing file log one line.
+class AssetReader;
+
 class FileUtils {
 public:
     static FileUtils* getInstance();
@@ -30,6 +33,11 @@ public:
     // An entry already present stays where it is, unless `front` moves it first.
     void addSearchPath(const std::string& path, bool front = false);
     std::vector<std::string> getSearchPaths() const;
+
+    // Assets outside the file system (Android: the APK, read through SDL). A
+    // relative name that no search path holds on disk is looked up there, under
+    // the same search paths. None by default.
+    void setAssetReader(std::shared_ptr<const AssetReader> reader);
 
     // Absolute names are returned as is when they exist. "" when not found.
     // Found lookups are cached until purgeCachedEntries() or a change of the
@@ -95,9 +103,13 @@ private:
     FileUtils() = default;
     std::string resolve(const std::string& filename) const;
     void forgetCachedPaths() const;
+    std::shared_ptr<const AssetReader> assetReader() const;
+    // A resolved name that only the asset reader holds.
+    bool isAsset(const std::string& path) const;
 
     mutable std::mutex _mutex;
     std::vector<std::string> _searchPaths;
+    std::shared_ptr<const AssetReader> _assetReader;
     mutable std::unordered_map<std::string, std::string> _fullPathCache;
     mutable std::string _writablePath;
     mutable bool _writableReady = false;

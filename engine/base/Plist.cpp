@@ -110,6 +110,26 @@ bool parseInteger(const std::string& raw, Value& out) {
     return true;
 }
 
+// An integer written in digits that int cannot hold becomes the nearest int.
+bool parseClampedInteger(const std::string& raw, Value& out, bool& clamped) {
+    clamped = false;
+    std::string s = trimmed(raw);
+    std::size_t i = (!s.empty() && (s[0] == '+' || s[0] == '-')) ? 1 : 0;
+    if (i == s.size() || !std::all_of(s.begin() + static_cast<std::ptrdiff_t>(i), s.end(),
+                                      [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    const bool negative = s[0] == '-';
+    long long v = 0;
+    auto result = std::from_chars(s.data() + (s[0] == '+' ? 1 : 0), s.data() + s.size(), v);
+    if (result.ec == std::errc() && v >= INT_MIN && v <= INT_MAX) {
+        out = Value(static_cast<int>(v));
+        return true;
+    }
+    clamped = true;
+    out = Value(negative ? INT_MIN : INT_MAX);
+    return true;
+}
+
 bool parseReal(const std::string& raw, Value& out) {
     std::string s = trimmed(raw);
     const char* p = s.data();
@@ -126,6 +146,22 @@ bool parseReal(const std::string& raw, Value& out) {
 class Builder {
 public:
     Builder(const char* bytes, std::size_t size) : _reader(bytes, size, Plist::kMaxDepth + 1) {}
+
+    // The settings store's reading: a root dict, each of its entries kept or
+    // left out on its own, integers clamped to int.
+    bool salvageDocument(ValueMap& out, Plist::Salvage& report) {
+        _salvage = &report;
+        Event ev;
+        if (!nextSignificant(ev)) return false;
+        if (ev != Event::StartElement) return error("no root element");
+        if (_reader.name() == "plist") {
+            if (!nextSignificant(ev)) return false;
+            if (ev != Event::StartElement) return error("<plist> holds no value");
+        }
+        if (_reader.name() != "dict") return error("the root is not a dict");
+        salvageDict(out);
+        return true;
+    }
 
     bool parseDocument(Value& out) {
         Event ev;
@@ -189,6 +225,86 @@ private:
         }
     }
 
+    bool structural() const { return !_reader.errorMessage().empty(); }
+
+    // Reads on to the end of the element that holds depth `depth`'s children.
+    bool skipTo(int depth) {
+        while (_reader.depth() > depth) {
+            Event ev = _reader.next();
+            if (ev == Event::Error || ev == Event::EndDocument) return false;
+        }
+        return true;
+    }
+
+    void drop(const std::string& what) {
+        _salvage->dropped.push_back(what + " (" + _message + ")");
+        _message.clear();
+    }
+
+    // Called with the root <dict> just read. Stops at a break in the XML
+    // itself, keeping the entries read before it.
+    void salvageDict(ValueMap& map) {
+        const int depth = _reader.depth();
+        Event ev;
+        bool atKey = false;  // a <key> already read where a value should have been
+        while (true) {
+            if (!atKey) {
+                if (!nextSignificant(ev)) {
+                    if (structural()) return dropRest();
+                    drop("text between entries");
+                    continue;
+                }
+                if (ev == Event::EndElement || ev == Event::EndDocument) return;
+                if (_reader.name() != "key") {
+                    error("<" + _reader.name() + "> without a <key>");
+                    drop("a value without a key");
+                    if (!skipTo(depth)) return dropRest();
+                    continue;
+                }
+            }
+            atKey = false;
+            std::string key;
+            if (!readContent(key)) {
+                if (structural()) return dropRest();
+                drop("an unreadable key");
+                if (!skipTo(depth)) return dropRest();
+                continue;
+            }
+            const std::string shown = "\"" + key.substr(0, 40) + "\"";
+            if (!nextSignificant(ev)) {
+                if (structural()) return dropRest();
+                drop(shown);
+                if (!skipTo(depth)) return dropRest();
+                continue;
+            }
+            if (ev != Event::StartElement) {
+                error("no value");
+                drop(shown);
+                return;
+            }
+            if (_reader.name() == "key") {
+                error("no value");
+                drop(shown);
+                atKey = true;
+                continue;
+            }
+            _currentKey = key;
+            Value value;
+            if (!parseValue(value)) {
+                if (structural()) return dropRest();
+                drop(shown);
+                if (!skipTo(depth)) return dropRest();
+                continue;
+            }
+            map[key] = std::move(value);
+        }
+    }
+
+    void dropRest() {
+        if (_message.empty()) _message = _reader.errorMessage();
+        drop("everything from there on");
+    }
+
     // Called with the value's start tag just read.
     bool parseValue(Value& out) {
         std::string element = _reader.name();
@@ -198,6 +314,11 @@ private:
         if (!readContent(content)) return false;
         if (element == "string" || element == "date") {
             out = Value(std::move(content));
+        } else if (element == "integer" && _salvage) {
+            bool clamped = false;
+            if (!parseClampedInteger(content, out, clamped))
+                return error("bad integer '" + content.substr(0, 40) + "'");
+            if (clamped) _salvage->clamped.push_back(_currentKey);
         } else if (element == "integer") {
             if (!parseInteger(content, out)) return error("bad integer '" + content.substr(0, 40) + "'");
         } else if (element == "real") {
@@ -251,6 +372,8 @@ private:
 
     XmlReader _reader;
     std::string _message;
+    Plist::Salvage* _salvage = nullptr;
+    std::string _currentKey;
 };
 
 // --- writing ---
@@ -391,6 +514,20 @@ bool Plist::tryParse(const char* bytes, std::size_t size, Value& out, std::strin
         return false;
     }
     out = std::move(result);
+    error.clear();
+    return true;
+}
+
+bool Plist::parseDictionaryKeepingReadable(const char* bytes, std::size_t size, ValueMap& out,
+                                           Salvage& report, std::string& error) {
+    out.clear();
+    report = Salvage();
+    Builder builder(bytes, size);
+    if (!builder.salvageDocument(out, report)) {
+        error = builder.message();
+        out.clear();
+        return false;
+    }
     error.clear();
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "engine/base/Value.h"
 
@@ -24,6 +25,20 @@ public:
     // The same without logging: the reason goes to `error` (for callers that
     // report the failure in their own words).
     static bool tryParse(const char* bytes, std::size_t size, Value& out, std::string& error);
+    // What the lenient dict reading below left out or changed.
+    struct Salvage {
+        std::vector<std::string> dropped;  // one line per entry left out, with the reason
+        std::vector<std::string> clamped;  // keys whose integer did not fit an int
+        bool complete() const { return dropped.empty(); }
+    };
+    // For a store of independent keys: a root dict read entry by entry. An
+    // entry whose value cannot be read is left out and the reading goes on; a
+    // break in the XML itself ends the reading with the entries before it.
+    // Integers beyond int are clamped to INT_MIN / INT_MAX. False (with the
+    // reason) only when there is no root dict to read at all.
+    static bool parseDictionaryKeepingReadable(const char* bytes, std::size_t size, ValueMap& out,
+                                               Salvage& report, std::string& error);
+
     // Root must be a dict / an array; otherwise empty and one log line.
     static ValueMap parseDictionary(const char* bytes, std::size_t size,
                                     const std::string& sourceName = "plist");

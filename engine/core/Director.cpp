@@ -1,6 +1,8 @@
 #include "engine/core/Director.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 
 #include "engine/base/Log.h"
 #include "engine/base/Ref.h"
@@ -250,6 +252,36 @@ void Director::runMainThreadQueue() {
     for (auto& function : functions) function();
 }
 
+void Director::setClock(Clock clock) {
+    _clock = clock;
+    _lastRealTime = -1.0;
+    _pendingSeconds = 0.0;
+}
+
+void Director::setRealTimeSource(std::function<double()> source) {
+    _realTime = std::move(source);
+    _lastRealTime = -1.0;
+    _pendingSeconds = 0.0;
+}
+
+int Director::ticksForThisStep() {
+    if (_clock == Clock::Fixed) return 1;
+    const double now = _realTime ? _realTime()
+                                 : std::chrono::duration<double>(
+                                       std::chrono::steady_clock::now().time_since_epoch())
+                                       .count();
+    // The first step after a start (or a change of clock) is one tick.
+    double elapsed = _lastRealTime < 0.0 ? _animationInterval : now - _lastRealTime;
+    _lastRealTime = now;
+    elapsed = std::min(std::max(elapsed, 0.0), kMaxStepSeconds);
+    _pendingSeconds += elapsed;
+    // A hair under a whole interval counts as one, or a 60 Hz loop that runs a little
+    // fast would drop a tick now and then and run two the next frame.
+    const double ticks = std::floor(_pendingSeconds / _animationInterval + 1e-3);
+    _pendingSeconds = std::max(0.0, _pendingSeconds - ticks * _animationInterval);
+    return int(ticks);
+}
+
 void Director::tick() {
     _deltaTime = static_cast<float>(_animationInterval);
     if (!_paused) {
@@ -268,14 +300,23 @@ void Director::drawScene() {
     if (_runningScene) _runningScene->visit(renderer, AffineTransform::IDENTITY, 0);
     renderer->render();
     renderer->endFrame();
-    _view->swapBuffers();
+    _lastStepDrawn = renderer->wasFrameDrawn();
+    if (_lastStepDrawn) _view->swapBuffers();
 }
 
 void Director::step() {
     runMainThreadQueue();
+    _ticksLastStep = 0;
+    _lastStepDrawn = false;
     if (_animating && !_ended) {
         if (_nextScene) setNextScene();
-        tick();
+        const int ticks = ticksForThisStep();
+        for (int i = 0; i < ticks && !_ended; ++i) {
+            tick();
+            ++_ticksLastStep;
+            // A scene replaced during a tick is entered before the next one.
+            if (_nextScene && i + 1 < ticks) setNextScene();
+        }
         drawScene();
         ++_totalFrames;
     }
@@ -284,9 +325,16 @@ void Director::step() {
 
 void Director::stepWithoutDrawing() {
     runMainThreadQueue();
+    _ticksLastStep = 0;
+    _lastStepDrawn = false;
     if (_animating && !_ended) {
         if (_nextScene) setNextScene();
-        tick();
+        const int ticks = ticksForThisStep();
+        for (int i = 0; i < ticks && !_ended; ++i) {
+            tick();
+            ++_ticksLastStep;
+            if (_nextScene && i + 1 < ticks) setNextScene();
+        }
         ++_totalFrames;
     }
     AutoreleasePool::getInstance().clear();

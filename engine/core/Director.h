@@ -19,10 +19,13 @@ class Renderer;
 class Scene;
 class Scheduler;
 
-// Owns the scene stack and the one frame clock. Each step() advances the
-// clock by exactly the animation interval, whatever the wall time: every
-// action, scheduled callback and physics step reads this clock, so a test
-// that steps N frames is deterministic.
+// Owns the scene stack and the one frame clock. The clock advances in ticks
+// of exactly the animation interval: every action, scheduled callback and
+// physics step reads it. With the fixed clock (the default: tests, scripts,
+// the headless driver) each step() is one tick, so a run that steps N frames
+// repeats exactly. With the real-time clock (play in a window or a browser)
+// a step runs as many ticks as the real time since the last step holds,
+// at most kMaxStepSeconds' worth, so a slow frame does not slow the game.
 class Director {
 public:
     static Director* getInstance();
@@ -54,6 +57,20 @@ public:
     std::size_t getSceneCount() const { return _sceneStack.size(); }
 
     // --- time ---
+    enum class Clock { Fixed, RealTime };
+    // A stall longer than this (a debugger, a slow device) is not caught up.
+    static constexpr double kMaxStepSeconds = 1.0 / 15.0;
+    void setClock(Clock clock);
+    Clock getClock() const { return _clock; }
+    // Where the real-time clock reads seconds (a monotonic clock by default);
+    // tests hand in their own to run uneven frames without sleeping.
+    void setRealTimeSource(std::function<double()> source);
+    // Ticks the last step() ran (0 when a short frame held less than a tick).
+    int getTicksLastStep() const { return _ticksLastStep; }
+    // False when the last step() found nothing changed on screen and the
+    // renderer kept the previous picture (on-demand drawing): the view was not swapped.
+    bool wasLastStepDrawn() const { return _lastStepDrawn; }
+
     void setAnimationInterval(double seconds);
     double getAnimationInterval() const { return _animationInterval; }
     // Seconds of game time since the director started (sum of stepped intervals).
@@ -74,8 +91,8 @@ public:
     void end();
     bool isEnded() const { return _ended; }
 
-    // One frame: main-thread queue, pending scene change, scheduler tick
-    // (actions included) with the fixed interval, visit + render, pool drain.
+    // One frame: main-thread queue, pending scene change, the clock's ticks of
+    // the scheduler (actions included), visit + render, pool drain.
     void step();
     // Like step() but without visiting/rendering (fast logic runs).
     void stepWithoutDrawing();
@@ -112,6 +129,14 @@ private:
     Scene* _nextScene = nullptr;
     bool _sendCleanupToScene = false;
     std::vector<Scene*> _sceneStack;
+
+    Clock _clock = Clock::Fixed;
+    std::function<double()> _realTime;
+    double _lastRealTime = -1.0;
+    double _pendingSeconds = 0.0;
+    int _ticksLastStep = 0;
+    bool _lastStepDrawn = false;
+    int ticksForThisStep();
 
     double _animationInterval = 1.0 / 60.0;
     double _time = 0.0;

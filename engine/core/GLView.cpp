@@ -1,5 +1,8 @@
 #include "engine/core/GLView.h"
 
+#include <chrono>
+#include <thread>
+
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -99,6 +102,10 @@ NullGLView::~NullGLView() {
 Renderer* NullGLView::getRenderer() {
     if (!_renderer) _renderer = new Renderer();
     return _renderer;
+}
+
+void GLView::waitForEvents(double seconds) {
+    if (seconds > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
 }  // namespace eng

@@ -49,6 +49,9 @@ public:
     virtual void swapBuffers() {}
     // Reads platform input and forwards it to the Director's dispatcher.
     virtual void pollEvents() {}
+    // Sleeps until an input or window event is waiting or the time is up (a still
+    // screen's loop); a view without events just sleeps.
+    virtual void waitForEvents(double seconds);
     virtual bool windowShouldClose() const { return _shouldClose; }
     virtual void requestClose() { _shouldClose = true; }
     virtual void end() { _shouldClose = true; }

@@ -74,6 +74,16 @@ public:
         return false;
     }
 
+    // On-demand drawing (play in a window): a frame that would draw exactly what the
+    // last drawn frame drew is not drawn at all, and the view is not swapped, so a
+    // still page costs no rendering. Off by default (tests, scripts, shots).
+    virtual void setDrawOnDemand(bool /*on*/) {}
+    virtual bool isDrawOnDemand() const { return false; }
+    // The next frame draws whatever it finds (the window was exposed or restored).
+    virtual void requestRedraw() {}
+    // False when the last render() kept the previous picture.
+    virtual bool wasFrameDrawn() const { return true; }
+
     // Draw calls issued by the last render() (0 for the null renderer).
     virtual std::size_t getDrawCallsLastFrame() const { return 0; }
 

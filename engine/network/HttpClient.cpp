@@ -1,6 +1,8 @@
 #include "engine/network/HttpClient.h"
 
+#ifndef TUPPO_HTTP_NO_CURL
 #include <curl/curl.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -12,6 +14,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
+#include "engine/network/HttpBackend.h"
 #include "engine/network/HttpRequest.h"
 #include "engine/network/HttpResponse.h"
 
@@ -28,11 +31,14 @@ struct HttpClient::Result {
 namespace {
 
 HttpClient* s_instance = nullptr;
+std::function<std::unique_ptr<HttpBackend>()> s_backendFactory;
 
+#ifndef TUPPO_HTTP_NO_CURL
 void initCurlOnce() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
+#endif
 
 bool hasWebScheme(const std::string& url) {
     auto startsWith = [&url](const char* prefix) {
@@ -46,6 +52,7 @@ bool hasWebScheme(const std::string& url) {
     return startsWith("http://") || startsWith("https://");
 }
 
+#ifndef TUPPO_HTTP_NO_CURL
 // Everything the worker needs, copied from the request on the main thread.
 struct Job {
     uint64_t id = 0;
@@ -137,9 +144,16 @@ bool configure(Job& job) {
     if (job.headerList) curl_easy_setopt(e, CURLOPT_HTTPHEADER, job.headerList);
     return true;
 }
+#endif
 
 }  // namespace
 
+#ifdef TUPPO_HTTP_NO_CURL
+// Built without libcurl: every transfer goes through the backend.
+struct HttpClient::Worker {
+    bool ready() const { return false; }
+};
+#else
 struct HttpClient::Worker {
     using Deliver = std::function<void(uint64_t, Result)>;
 
@@ -234,6 +248,7 @@ private:
     std::vector<std::unique_ptr<Job>> _incoming;
     std::vector<std::unique_ptr<Job>> _active;  // worker thread only
 };
+#endif
 
 HttpClient* HttpClient::getInstance() {
     if (!s_instance) {
@@ -251,14 +266,28 @@ void HttpClient::destroyInstance() {
     delete client;
 }
 
+void HttpClient::setBackendFactory(std::function<std::unique_ptr<HttpBackend>()> factory) {
+    s_backendFactory = std::move(factory);
+}
+
 HttpClient::HttpClient() : _director(Director::getInstance()), _alive(std::make_shared<bool>(true)) {
+    if (s_backendFactory) _backend = s_backendFactory();
+    if (_backend) {
+        if (!_backend->ready()) log("http: the transfer backend is not ready; requests will fail");
+        return;
+    }
+#ifndef TUPPO_HTTP_NO_CURL
     initCurlOnce();
     _worker.reset(new Worker([this](uint64_t id, Result result) { post(id, std::move(result)); }));
     if (!_worker->ready()) log("http: could not create the transfer engine; requests will fail");
+#else
+    log("http: no transfer backend installed; requests will fail");
+#endif
 }
 
 HttpClient::~HttpClient() {
-    // Joins the worker: after this nothing posts any more.
+    // Joins the worker (or aborts the backend): after this nothing posts any more.
+    _backend.reset();
     _worker.reset();
     _alive.reset();
     for (auto& entry : _inFlight) entry.second->release();
@@ -281,7 +310,8 @@ void HttpClient::send(HttpRequest* request) {
     _inFlight[id] = request;
 
     const std::string& url = request->getUrl();
-    if (!hasWebScheme(url) || !_worker->ready()) {
+    const bool engineReady = _backend ? _backend->ready() : _worker && _worker->ready();
+    if (!hasWebScheme(url) || !engineReady) {
         Result refused;
         refused.error =
             hasWebScheme(url) ? "no transfer engine" : "unsupported URL (only http and https): " + url;
@@ -289,6 +319,30 @@ void HttpClient::send(HttpRequest* request) {
         return;
     }
 
+    if (_backend) {
+        HttpTransfer transfer;
+        transfer.url = url;
+        transfer.post = request->getRequestType() == HttpRequest::Type::POST;
+        transfer.body = request->getRequestData();
+        transfer.headers = request->getHeaders();
+        transfer.connectTimeoutMs =
+            request->getConnectTimeoutMs() > 0 ? request->getConnectTimeoutMs() : _connectTimeoutMs;
+        transfer.totalTimeoutMs =
+            request->getTotalTimeoutMs() > 0 ? request->getTotalTimeoutMs() : _totalTimeoutMs;
+        transfer.maxResponseSize =
+            request->getMaxResponseSize() > 0 ? request->getMaxResponseSize() : _maxResponseSize;
+        _backend->start(std::move(transfer), [this, id](HttpOutcome outcome) {
+            Result result;
+            result.succeed = outcome.succeed;
+            result.code = outcome.code;
+            result.body = std::move(outcome.body);
+            result.headers = std::move(outcome.headers);
+            result.error = std::move(outcome.error);
+            post(id, std::move(result));
+        });
+        return;
+    }
+#ifndef TUPPO_HTTP_NO_CURL
     auto job = std::make_unique<Job>();
     job->id = id;
     job->url = url;
@@ -302,6 +356,7 @@ void HttpClient::send(HttpRequest* request) {
         request->getMaxResponseSize() > 0 ? request->getMaxResponseSize() : _maxResponseSize;
     job->caFile = _caFile;
     _worker->enqueue(std::move(job));
+#endif
 }
 
 void HttpClient::complete(uint64_t id, Result& result) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 namespace eng {
 
 class Director;
+class HttpBackend;
 class HttpRequest;
 class HttpResponse;
 
@@ -45,6 +47,10 @@ public:
     // Trust only this PEM bundle instead of the system store (a local test CA); empty = system store.
     void setCaFile(const std::string& path) { _caFile = path; }
 
+    // The transfer engine of clients created from now on (Android: Java over
+    // JNI); an empty factory, the default, means the built-in libcurl engine.
+    static void setBackendFactory(std::function<std::unique_ptr<HttpBackend>()> factory);
+
     // Requests sent whose callback has not run yet.
     std::size_t getPendingCount() const { return _inFlight.size(); }
 
@@ -60,6 +66,7 @@ private:
 
     Director* _director = nullptr;
     std::unique_ptr<Worker> _worker;
+    std::unique_ptr<HttpBackend> _backend;  // replaces the worker when set
     // Checked by queued completions on the main thread: gone = client destroyed.
     std::shared_ptr<bool> _alive;
     std::map<uint64_t, HttpRequest*> _inFlight;

@@ -1,7 +1,17 @@
 #include "engine/platform/DesktopOptions.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "engine/base/FileUtils.h"
 
 namespace eng {
 
@@ -18,7 +28,72 @@ bool parseSize(const std::string& text, int& w, int& h) {
     return true;
 }
 
+std::string absolute(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(path, ec);
+    if (ec) return path;
+    std::string out = p.lexically_normal().string();
+    while (out.size() > 1 && out.back() == '/') out.pop_back();
+    return out;
+}
+
+// Creates the directory and its parents; the reason in `why` on failure.
+bool makeDirectories(const std::string& dir, std::string& why) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) {
+        why = ec.message();
+        return false;
+    }
+    if (!std::filesystem::is_directory(dir, ec)) {
+        why = "not a directory";
+        return false;
+    }
+    return true;
+}
+
+// Writes and removes a probe file: permissions alone do not tell (read-only
+// mounts, full disks).
+bool canWrite(const std::string& dir, std::string& why) {
+    const std::string probe = dir + "/.tuppo-write-probe-" + std::to_string(::getpid());
+    int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    const bool written = ::write(fd, "ok", 2) == 2;
+    if (!written) why = std::strerror(errno);
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return written;
+}
+
 }  // namespace
+
+bool DesktopOptions::resolvePaths(DesktopOptions& options, std::string& error) {
+    if (!options.assetsDir.empty()) {
+        options.assetsDir = absolute(options.assetsDir);
+        struct stat st;
+        if (::stat(options.assetsDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            error = "the assets folder '" + options.assetsDir + "' does not exist";
+            return false;
+        }
+    }
+    if (options.dataDir.empty()) {
+        options.dataDir = FileUtils::getInstance()->getWritablePath();
+    }
+    options.dataDir = absolute(options.dataDir);
+    std::string why;
+    if (!makeDirectories(options.dataDir, why)) {
+        error = "the data directory '" + options.dataDir + "' cannot be created (" + why + ")";
+        return false;
+    }
+    if (!canWrite(options.dataDir, why)) {
+        error = "the data directory '" + options.dataDir + "' cannot be written (" + why + ")";
+        return false;
+    }
+    return true;
+}
 
 bool DesktopOptions::parse(int argc, const char* const* argv, DesktopOptions& out, std::string& error) {
     out = DesktopOptions();
@@ -59,6 +134,8 @@ bool DesktopOptions::parse(int argc, const char* const* argv, DesktopOptions& ou
             }
         } else if (arg == "--no-vsync") {
             out.vsync = false;
+        } else if (arg == "--fixed-step") {
+            out.fixedStep = true;
         } else {
             error = "unknown option " + arg;
             return false;
@@ -70,7 +147,7 @@ bool DesktopOptions::parse(int argc, const char* const* argv, DesktopOptions& ou
 std::string DesktopOptions::usage(const std::string& program) {
     return "usage: " + program +
            " [--window WxH | --headless | --null-render] [--assets DIR] [--data-dir DIR]\n"
-           "       [--script FILE] [--frames N] [--no-vsync]\n";
+           "       [--script FILE] [--frames N] [--no-vsync] [--fixed-step]\n";
 }
 
 }  // namespace eng

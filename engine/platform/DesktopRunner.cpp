@@ -12,6 +12,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Director.h"
 #include "engine/core/GLView.h"
+#include "engine/core/Renderer.h"
 #include "engine/platform/HeadlessGLView.h"
 #include "engine/platform/SDLGLView.h"
 #include "engine/render/Image.h"
@@ -97,8 +98,15 @@ int DesktopRunner::run(Application& app) {
         budget = 600;
         log("DesktopRunner: no script and no --frames: stopping after %lld frames", budget);
     }
+    // Play in a window follows the real time and leaves a still screen undrawn; scripts,
+    // headless runs and --fixed-step keep one fixed tick and one drawn frame per step.
+    const bool live = window && !scripted && !_options.fixedStep;
+    director->setClock(live ? Director::Clock::RealTime : Director::Clock::Fixed);
+    if (Renderer* renderer = director->getRenderer()) renderer->setDrawOnDemand(live);
     const auto interval = std::chrono::duration<double>(director->getAnimationInterval());
     auto next = std::chrono::steady_clock::now();
+    constexpr int kStillFramesBeforeRest = 3;
+    int stillFrames = 0;
     while (!director->isEnded() && !_view->windowShouldClose()) {
         _view->pollEvents();
         if (director->isEnded()) break;
@@ -112,11 +120,19 @@ int DesktopRunner::run(Application& app) {
         if (window) {
             // vsync may be absent (a virtual display): keep the wall pace near the frame interval.
             next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(interval);
+            const bool still = live && !director->wasLastStepDrawn();
+            stillFrames = still ? stillFrames + 1 : 0;
             const auto now = std::chrono::steady_clock::now();
-            if (next > now)
+            if (stillFrames >= kStillFramesBeforeRest) {
+                // Nothing moves: rest until a touch or a key, or for as long as the real-time
+                // clock catches up in one step, so timers still fire on time.
+                _view->waitForEvents(Director::kMaxStepSeconds);
+                next = std::chrono::steady_clock::now();
+            } else if (next > now) {
                 std::this_thread::sleep_until(next);
-            else
+            } else {
                 next = now;
+            }
         }
     }
     return _script.hasFailed() ? 1 : 0;

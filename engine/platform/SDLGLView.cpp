@@ -175,8 +175,21 @@ void SDLGLView::setBackground(bool background) {
     }
 }
 
+void SDLGLView::waitForEvents(double seconds) {
+    // The event stays queued for pollEvents.
+    const int ms = int(seconds * 1000.0);
+    if (ms > 0) SDL_WaitEventTimeout(nullptr, ms);
+}
+
 void SDLGLView::pollEvents() {
     SDL_Event event;
+#ifdef __ANDROID__
+    // In the background nothing is drawn: sleep in SDL until something happens
+    // (the loop still runs the main-thread queue a few times a second).
+    if (_background) {
+        if (SDL_WaitEventTimeout(&event, 250)) handleEvent(event);
+    }
+#endif
     while (SDL_PollEvent(&event)) handleEvent(event);
 }
 
@@ -230,6 +243,11 @@ void SDLGLView::handleEvent(const SDL_Event& event) {
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                 case SDL_WINDOWEVENT_RESIZED:
                     syncFrameSize();
+                    if (Renderer* renderer = getRenderer()) renderer->requestRedraw();
+                    break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                    // The window system may have lost what the window showed.
+                    if (Renderer* renderer = getRenderer()) renderer->requestRedraw();
                     break;
                 case SDL_WINDOWEVENT_MINIMIZED:
                 case SDL_WINDOWEVENT_FOCUS_LOST:
@@ -238,11 +256,20 @@ void SDLGLView::handleEvent(const SDL_Event& event) {
                 case SDL_WINDOWEVENT_RESTORED:
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
                     setBackground(false);
+                    if (Renderer* renderer = getRenderer()) renderer->requestRedraw();
                     break;
                 default:
                     break;
             }
             break;
+        // The phone's lifecycle (SDL on Android; desktop systems never send these).
+        case SDL_APP_DIDENTERBACKGROUND:
+            setBackground(true);
+            break;
+        case SDL_APP_WILLENTERFOREGROUND:
+            setBackground(false);
+            break;
+        case SDL_APP_TERMINATING:
         case SDL_QUIT:  // also what closing the (only) window sends
             if (_closeHandler)
                 _closeHandler();

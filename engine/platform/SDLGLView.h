@@ -13,8 +13,10 @@ namespace eng {
 // A desktop window with a GLES2 context (SDL2): resizable, vsync, stencil.
 // Input: the left mouse button is touch id 0, SDL touch fingers are touches
 // 1.., Escape / Backspace / AC Back are the Back key. Minimised or focus lost
-// -> enter-background, restored -> enter-foreground. Closing the window runs
-// the close handler (default: end the Director).
+// -> enter-background, restored -> enter-foreground; on a phone SDL's
+// did-enter-background / will-enter-foreground events do the same. Closing the
+// window (or the system ending the app) runs the close handler (default: end
+// the Director).
 class SDLGLView : public DesktopGLView {
 public:
     // Null (logged) when no window or GLES2 context can be made.
@@ -24,6 +26,7 @@ public:
 
     bool isOpenGLReady() const override { return _context != nullptr; }
     void pollEvents() override;
+    void waitForEvents(double seconds) override;
     void end() override;
 
     void setCloseHandler(std::function<void()> handler) { _closeHandler = std::move(handler); }

@@ -59,17 +59,129 @@ void GLRenderer::beginFrame(const Size& framebufferPixels, const Color4F& clearC
     _targetStack.clear();
     _stencilStack.clear();
     _savedStencil.clear();
+    // Drawing on demand clears only once render() knows the frame is drawn.
+    if (!_onDemand) clearScreen();
+}
 
+void GLRenderer::clearScreen() {
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_STENCIL_TEST);
     glDisable(GL_DEPTH_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glStencilMask(0xff);
-    glClearColor(clearColor.r, clearColor.g, clearColor.b, clearColor.a);
+    glClearColor(_clearColor.r, _clearColor.g, _clearColor.b, _clearColor.a);
     glClearStencil(0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     glViewport(GLint(_viewport.origin.x), GLint(_viewport.origin.y), GLsizei(_viewport.size.width),
                GLsizei(_viewport.size.height));
+}
+
+void GLRenderer::setDrawOnDemand(bool on) {
+    _onDemand = on;
+    _redrawRequested = true;
+    _haveSignature = false;
+}
+
+namespace {
+
+// 64-bit mixing of words (a multiply-xorshift in the manner of splitmix): fast enough to
+// digest a frame's vertices every frame, and any change of a byte changes the digest.
+struct Digest {
+    uint64_t h = 0x9e3779b97f4a7c15ull;
+    void word(uint64_t v) {
+        h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+        h *= 0xbf58476d1ce4e5b9ull;
+        h ^= h >> 31;
+    }
+    void bytes(const void* data, std::size_t size) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        word(size);
+        std::size_t i = 0;
+        for (; i + 8 <= size; i += 8) {
+            uint64_t v;
+            std::memcpy(&v, p + i, 8);
+            word(v);
+        }
+        uint64_t tail = 0;
+        std::memcpy(&tail, p + i, size - i);
+        word(tail);
+    }
+    void real(float f) {
+        uint32_t v;
+        std::memcpy(&v, &f, 4);
+        word(v);
+    }
+};
+
+}  // namespace
+
+bool GLRenderer::frameSignature(uint64_t& signature) const {
+    Digest d;
+    d.real(_framebufferPixels.width);
+    d.real(_framebufferPixels.height);
+    d.real(_viewportRect.origin.x);
+    d.real(_viewportRect.origin.y);
+    d.real(_viewportRect.size.width);
+    d.real(_viewportRect.size.height);
+    d.real(_designSize.width);
+    d.real(_designSize.height);
+    d.bytes(&_clearColor, sizeof _clearColor);
+    for (const Queue& queue : _queues) {
+        d.word(queue.entries.size());
+        for (const Entry& e : queue.entries) {
+            d.real(e.z);
+            if (!e.command) {
+                d.word(uint64_t(e.group) | (1ull << 40));
+                continue;
+            }
+            d.word(uint64_t(e.command->getType()));
+            switch (e.command->getType()) {
+                case RenderCommand::Type::Triangles: {
+                    const auto* t = static_cast<const TrianglesCommand*>(e.command);
+                    if (t->setUniforms) return false;
+                    d.word(reinterpret_cast<uintptr_t>(t->texture));
+                    d.word(t->texture ? t->texture->getName() : 0);
+                    d.word(reinterpret_cast<uintptr_t>(t->program));
+                    d.word(uint64_t(t->blend.src) << 32 | t->blend.dst);
+                    d.real(t->alphaThreshold);
+                    d.word(t->quads);
+                    if (t->vertices) d.bytes(t->vertices, t->vertexCount * sizeof(V2F_C4B_T2F));
+                    if (t->indices) d.bytes(t->indices, t->indexCount * sizeof(uint16_t));
+                    break;
+                }
+                case RenderCommand::Type::Stencil: {
+                    const auto* st = static_cast<const StencilCommand*>(e.command);
+                    d.word(uint64_t(st->phase));
+                    d.real(st->alphaThreshold);
+                    d.word(st->inverted);
+                    break;
+                }
+                case RenderCommand::Type::RenderTarget: {
+                    const auto* rt = static_cast<const RenderTargetCommand*>(e.command);
+                    d.word(uint64_t(rt->phase));
+                    d.word(reinterpret_cast<uintptr_t>(rt->target));
+                    d.bytes(&rt->viewport, sizeof rt->viewport);
+                    d.bytes(&rt->projection, sizeof rt->projection);
+                    d.word(uint64_t(rt->keepProjection) | uint64_t(rt->clearColor) << 1 |
+                           uint64_t(rt->clearDepthStencil) << 2);
+                    d.bytes(&rt->color, sizeof rt->color);
+                    break;
+                }
+                default:
+                    // A custom command draws what its function draws: never the same frame twice.
+                    return false;
+            }
+        }
+    }
+    signature = d.h;
+    return true;
+}
+
+void GLRenderer::resetQueues() {
+    _queues.assign(1, Queue{});
+    _groupStack.assign(1, 0);
+    _seq = 0;
+    _colorUsed = 0;
 }
 
 void GLRenderer::addCommand(RenderCommand* command) {
@@ -119,6 +231,27 @@ void GLRenderer::invalidateStateCache() {
 }
 
 void GLRenderer::render() {
+    _frameDrawn = true;
+    if (_onDemand) {
+        uint64_t signature = 0;
+        const bool comparable = frameSignature(signature);
+        const uint64_t textures = Texture2D::getContentGeneration();
+        if (comparable && !_redrawRequested && _haveSignature && signature == _lastSignature &&
+            textures == _lastTextureGeneration) {
+            // The screen already shows this frame.
+            _frameDrawn = false;
+            ++_framesSkipped;
+            _drawCallsLastFrame = 0;
+            _verticesLastFrame = 0;
+            resetQueues();
+            return;
+        }
+        _redrawRequested = false;
+        _haveSignature = comparable;
+        _lastSignature = signature;
+        _lastTextureGeneration = textures;
+        clearScreen();
+    }
     auto* cache = GLProgramCache::getInstance();
     _progTextured = cache->getGLProgram(GLProgram::SHADER_POSITION_TEXTURE_COLOR);
     _progColor = cache->getGLProgram(GLProgram::SHADER_POSITION_COLOR);
@@ -138,13 +271,13 @@ void GLRenderer::render() {
     }
     glDisable(GL_STENCIL_TEST);
     _stencilStack.clear();
-    _queues.assign(1, Queue{});
-    _groupStack.assign(1, 0);
-    _seq = 0;
-    _colorUsed = 0;
+    resetQueues();
+    // Uploads made while drawing (glyphs added to a font atlas) show in this frame already.
+    _lastTextureGeneration = Texture2D::getContentGeneration();
 }
 
 void GLRenderer::endFrame() {
+    if (!_frameDrawn) return;
     // Hand the frame to the driver now. A window's buffer swap would do it, but an
     // off-screen target is never swapped: a software rasteriser then bins frame after
     // frame ahead of its threads, and the memory it grows for that (over 2 GiB in one

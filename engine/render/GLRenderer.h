@@ -41,6 +41,12 @@ public:
     bool isNull() const override { return false; }
     bool readPixels(int x, int y, int width, int height, std::vector<uint8_t>& rgbaTopDown) override;
     std::size_t getDrawCallsLastFrame() const override { return _drawCallsLastFrame; }
+    void setDrawOnDemand(bool on) override;
+    bool isDrawOnDemand() const override { return _onDemand; }
+    void requestRedraw() override { _redrawRequested = true; }
+    bool wasFrameDrawn() const override { return _frameDrawn; }
+    // Frames on-demand drawing left undrawn since the renderer was made.
+    std::size_t getFramesSkipped() const { return _framesSkipped; }
 
     // Design rect -> normalised device coordinates (y up).
     static AffineTransform orthoProjection(const Rect& designRect);
@@ -82,6 +88,11 @@ private:
         bool writingMask;
     };
 
+    void clearScreen();
+    void resetQueues();
+    // A digest of everything this frame would draw; false when a command cannot be
+    // compared (a custom command, uniforms set by a callback).
+    bool frameSignature(uint64_t& signature) const;
     void processQueue(int queueIndex);
     void drawTriangles(TrianglesCommand* command);
     void flush();
@@ -135,6 +146,14 @@ private:
     std::size_t _verticesLastFrame = 0;
     Color4F _clearColor;
     Size _framebufferPixels;
+
+    bool _onDemand = false;
+    bool _redrawRequested = true;
+    bool _frameDrawn = true;
+    bool _haveSignature = false;
+    uint64_t _lastSignature = 0;
+    uint64_t _lastTextureGeneration = 0;
+    std::size_t _framesSkipped = 0;
 };
 
 }  // namespace eng

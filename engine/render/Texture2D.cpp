@@ -11,8 +11,14 @@ namespace eng {
 
 namespace {
 std::atomic<bool> g_glAvailable{false};
+// Textures are uploaded on the main thread only; atomic so a reader elsewhere is defined.
+std::atomic<uint64_t> g_contentGeneration{0};
 Texture2D* g_white = nullptr;
 }  // namespace
+
+uint64_t Texture2D::getContentGeneration() {
+    return g_contentGeneration.load();
+}
 
 void Texture2D::setGLAvailable(bool available) {
     g_glAvailable = available;
@@ -88,6 +94,7 @@ bool Texture2D::initWithData(const void* data, PixelFormat format, int pixelsWid
     _premultiplied = premultiplied;
     if (!g_glAvailable) return true;
 
+    ++g_contentGeneration;
     if (!_name) glGenTextures(1, &_name);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, _name);
@@ -109,6 +116,7 @@ bool Texture2D::updateWithData(const void* data, int x, int y, int width, int he
         return false;
     }
     if (!g_glAvailable || !_name) return true;
+    ++g_contentGeneration;
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, _name);
     const GLenum glFormat = _format == PixelFormat::A8 ? GL_ALPHA : GL_RGBA;

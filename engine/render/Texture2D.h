@@ -50,6 +50,9 @@ public:
     void setPath(const std::string& path) { _path = path; }
 
     // Whether textures reach GL; the GL renderer turns this on, the null backend leaves it off.
+    // Counts texture uploads (whole or partial) in this process: a frame that draws the
+    // same vertices over changed pixels is a changed frame.
+    static uint64_t getContentGeneration();
     static void setGLAvailable(bool available);
     static bool isGLAvailable();
     // A 1x1 white texture for untextured draws (null without GL).

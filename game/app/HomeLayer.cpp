@@ -325,6 +325,27 @@ void HomeLayer::toFlyGameByLeve(int level) {
     app->playClick();
     if (level > 5) return;
     app->startFlyGame(level);
+    // A level that opens replaces this scene at the start of the next frame,
+    // and the check goes with the layer; one that cannot open leaves it here.
+    auto* check = Sequence::create(DelayTime::create(0.02f),
+                                   CallFunc::create([this, level] { levelCannotOpen(level); }));
+    check->setTag(kLevelCheckAction);
+    stopActionByTag(kLevelCheckAction);
+    runAction(check);
+}
+
+void HomeLayer::levelCannotOpen(int level) {
+    log("HomeLayer: level %d cannot open (its level data is missing or broken)", level);
+    AudioEngine::getInstance()->playEffect("flygame/audio/s_error.wav", false, 1.0f, 0.0f, 1.0f);
+    Node* button = getChildByTag(level + kLevelButtonBase);
+    if (!button) return;
+    button->stopActionByTag(kShakeAction);
+    button->setRotation(0);
+    auto* shake =
+        Sequence::create(RotateTo::create(0.05f, 12), RotateTo::create(0.1f, -12), RotateTo::create(0.1f, 8),
+                         RotateTo::create(0.1f, -8), RotateTo::create(0.05f, 0));
+    shake->setTag(kShakeAction);
+    button->runAction(shake);
 }
 
 void HomeLayer::gotoCards() {

@@ -55,6 +55,9 @@ public:
     static constexpr int kCupBase = 39;
     // Action tag of the press and release scaling.
     static constexpr int kPressAction = 3101;
+    // A level button's shake when its level cannot open, and the check for it.
+    static constexpr int kShakeAction = 3102;
+    static constexpr int kLevelCheckAction = 3103;
 
 protected:
     HomeLayer() = default;
@@ -65,6 +68,8 @@ protected:
     void scaleButton(eng::Node* button, float scale);
     void startIdleAnimations();
     void addMoreBoard();
+    // Tells the child the level did not open: the button shakes, an error sound.
+    void levelCannotOpen(int level);
 
 private:
     bool _observing = false;

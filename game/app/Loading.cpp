@@ -256,11 +256,15 @@ void Loading::startSheetParsing() {
     // The browser build has one thread: the sheets are read on the main thread.
     if (_director) return;
     _director = eng::Director::getInstance();
+    _workerTag = _tag;
+    _workerAlive = _alive;
     updateInfo();
 #else
     if (loadThread.joinable()) return;
     // Taken here: the worker must not be the one to create a Director.
     _director = eng::Director::getInstance();
+    _workerTag = _tag;
+    _workerAlive = _alive;
     loadThread = std::thread(&Loading::updateInfo, this);
 #endif
 }
@@ -274,7 +278,7 @@ void Loading::startSheetParsing() {
 void Loading::updateInfo() {
     eng::FileUtils* files = eng::FileUtils::getInstance();
     auto parsed = std::make_shared<std::vector<ParsedSheet>>();
-    for (const std::string& sheet : sheetsOf(_tag)) {
+    for (const std::string& sheet : sheetsOf(_workerTag)) {
         ParsedSheet entry;
         // The frame cache names a sheet by its resolved path, as when it loads the file itself.
         entry.plist = files->fullPathForFilename(sheet);
@@ -282,7 +286,7 @@ void Loading::updateInfo() {
         entry.frames = files->getValueMapFromFile(sheet);
         parsed->push_back(std::move(entry));
     }
-    std::weak_ptr<char> alive = _alive;
+    std::weak_ptr<char> alive = _workerAlive;
     _director->performFunctionInMainThread([this, alive, parsed] {
         if (alive.expired()) return;
         _parsed = std::move(*parsed);

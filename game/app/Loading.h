@@ -66,8 +66,12 @@ private:
     };
     // Handed from loadThread to the main thread through the Director's queue.
     std::vector<ParsedSheet> _parsed;
-    // Set before loadThread starts; it posts the parsed sheets there.
+    // Set before loadThread starts and only read by it afterwards: the worker
+    // must not read _tag (a later createScene rewrites it) nor _alive (the
+    // destructor resets it while the worker may still run).
     eng::Director* _director = nullptr;
+    int _workerTag = 0;
+    std::weak_ptr<char> _workerAlive;
     // Main thread only.
     bool _sheetsParsed = false;
     bool _allArrived = false;

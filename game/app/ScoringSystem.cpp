@@ -8,6 +8,9 @@
 namespace {
 
 eng::UserDefault* store() {
+    // The keys of the table that count coins, shells and stars: never negative.
+    static const bool counted = (eng::UserDefault::setCountKeys(ScoringSystem::countKeys()), true);
+    (void)counted;
     return eng::UserDefault::getInstance();
 }
 
@@ -28,6 +31,12 @@ void saveBool(const std::string& key, bool value) {
 }
 
 }  // namespace
+
+const std::vector<std::string>& ScoringSystem::countKeys() {
+    static const std::vector<std::string> keys = {"total_score", "bullet", "guidedbullet", "level_%d_star",
+                                                  "memorycard_score"};
+    return keys;
+}
 
 ScoringSystem::ScoringSystem() : levelThresholds{{1, 0}, {2, 160}, {3, 250}, {4, 310}, {5, 400}} {}
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/base/Ref.h"
 
@@ -14,6 +16,9 @@ public:
 
     // Total score needed for a level: 1:0, 2:160, 3:250, 4:310, 5:400.
     std::unordered_map<int, int> levelThresholds;
+
+    // Keys of the table that hold counts (never negative in the store).
+    static const std::vector<std::string>& countKeys();
 
     static int getTotalScoring();  // "total_score", default 100
     static void saveTotalScore(int score);

@@ -25,6 +25,7 @@
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/ui/ScrollView.h"
 #include "game/app/GameApp.h"
+#include "game/app/WordNames.h"
 #include "game/app/Resourses.h"
 #include "game/flygame/FlyGameLayer.h"
 
@@ -239,7 +240,7 @@ void Achieve1::buildPage(int levelIndex) {
         ++met;
         const std::string display = stringOf(entryOf(object, 3), "word");
         Label* name = Label::createWithTTF(display + ":", Resourses::getInstance()->font, 40);
-        Label* key = Label::createWithTTF(word, Resourses::getInstance()->font, 40);
+        Label* key = Label::createWithTTF(WordNames::shown(word), Resourses::getInstance()->font, 40);
         for (Label* label : {name, key}) {
             if (!label) continue;
             label->setColor(kNameColour);

@@ -171,7 +171,8 @@ void AirShip::buildParts() {
                 barrel->setOpacity(0);
                 barrel->setPosition(Vec2(202, 194));
             }
-            switcherAt = Vec2(350, -38);
+            // Higher than the design's (350, -38), whose counter dipped below the screen.
+            switcherAt = Vec2(350, 0);
             break;
         case 3:
             add(partSprite("car_in01.png", Vec2(295, 133)), 0, SHIP_TAG_CAR_IN);

@@ -9,6 +9,8 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/SpriteFrame.h"
 #include "game/flygame/Enemy.h"
+#include "game/flygame/FlyGameLayer.h"
+#include "game/flygame/FlyGameModel.h"
 
 using namespace eng;
 
@@ -131,6 +133,13 @@ void AirShipBullet::fadeAway() {
 
 void AirShipBullet::conllisionUpdate(float dt) {
     Enemy* enemy = getTarget();
+    if (enemy && enemy->isDying() && !spared) {
+        // Already on its way when the right target burst: the grade counts
+        // what the child did, wrong hits and misses, not this shell.
+        spared = true;
+        if (auto* layer = dynamic_cast<FlyGameLayer*>(getParent()))
+            if (layer->model) layer->model->addLevelButtle(-1);
+    }
     if (enemy && enemy->getIsEnable() && !enemy->isDying()) {
         const Rect shellBox = worldBox(this);
         if (worldBox(enemy).intersectsRect(shellBox)) {

@@ -40,6 +40,8 @@ public:
     bool entered = false;
     // The per-frame step is running (cleared when the shell hits or leaves).
     bool flying = false;
+    // Taken back from the play's shell count: its target burst before it arrived.
+    bool spared = false;
 
 protected:
     AirShipBullet() = default;

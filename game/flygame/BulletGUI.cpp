@@ -32,8 +32,10 @@ bool BulletGUI::init() {
 
     shellCount = Label::createWithTTF("0000", "fonts/fangzhengchuyuan.ttf", 64);
     if (shellCount) {
-        shellCount->setAnchorPoint(Vec2(0, 0.5f));
-        shellCount->setPosition(Vec2(40, 0));
+        // Left of the icon: on the right it ran off the screen's edge and under
+        // the HUD's guided-shell button.
+        shellCount->setAnchorPoint(Vec2(1, 0.5f));
+        shellCount->setPosition(Vec2(-40, 0));
         addChild(shellCount, 0);
     }
 

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "engine/render/SpriteFrame.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "game/app/GameApp.h"
+#include "game/app/WordNames.h"
 #include "game/flygame/FlyGameLayer.h"
 #include "game/flygame/FlyGameModel.h"
 #include "game/flygame/WordsGUI.h"
@@ -92,7 +94,8 @@ bool Enemy::initWithTexture(Texture2D* texture) {
         addChild(nameLabel, 1, kNameLabelTag);
     }
 
-    const Vec2 barAt(size.width / 2, size.height * 1.1f);
+    // Inside the bubble's own top, never over the bubble of the lane above.
+    const Vec2 barAt(size.width / 2, size.height * 0.8f);
     if (Sprite* barImage = Sprite::create("flygame/f_xuetiao01.png")) {
         hpBar = ProgressTimer::create(barImage);
         if (hpBar) {
@@ -112,10 +115,10 @@ bool Enemy::initWithTexture(Texture2D* texture) {
     hpLabel = Label::createWithTTF("", kFont, 40);
     if (hpLabel) {
         hpLabel->setColor(Color3B::BLACK);
-        hpLabel->setAnchorPoint(Vec2(1, 0.5f));
-        const float frameWidth = hpBarFrame ? hpBarFrame->getContentSize().width : 0.0f;
-        hpLabel->setPosition(Vec2(barAt.x - frameWidth / 2 - 10, barAt.y));
-        addChild(hpLabel, 2);
+        // On the bar itself: left of it the number would stick out of the bubble.
+        hpLabel->setAnchorPoint(Vec2(0.5f, 0.5f));
+        hpLabel->setPosition(barAt);
+        addChild(hpLabel, 7);
     }
     hideHP();
     entered = false;
@@ -155,6 +158,10 @@ bool Enemy::hited(int kind) {
     } else {
         dying = true;
         hideHP();
+        // The empty bar would only swing around the dying picture.
+        for (Node* part :
+             {static_cast<Node*>(hpBar), static_cast<Node*>(hpBarFrame), static_cast<Node*>(hpLabel)})
+            if (part) part->setVisible(false);
         if (kind == 2) {
             diedAnime1();
         } else {
@@ -166,8 +173,12 @@ bool Enemy::hited(int kind) {
             if (layer->wordsStrip) layer->wordsStrip->showAllWords();
         }
     }
-    updateHpBarValue();
-    if (layer && layer->wordsStrip) layer->wordsStrip->showWordByIndex(getPosition());
+    if (!dying) updateHpBarValue();
+    if (layer && layer->wordsStrip) {
+        layer->wordsStrip->showWordByIndex(getPosition());
+        // The destroying hit spells the rest: every kill shows the whole word.
+        if (dying) layer->wordsStrip->showRestWords(getPosition());
+    }
     return true;
 }
 
@@ -191,7 +202,9 @@ void Enemy::bobAndBreathe() {
 
 void Enemy::enterAnime() {
     const Vec2 origin = Director::getInstance()->getVisibleOrigin();
-    runAction(MoveBy::create(4.0f - unit(), Vec2(origin.x + 1100, 0)));
+    // In whole before the word is asked for, 2 s after the wave came.
+    enterSeconds = 2.0f - 0.5f * unit();
+    runAction(MoveBy::create(enterSeconds, Vec2(origin.x + 1100, 0)));
     bobAndBreathe();
     if (picture) {
         const float turn = 7.0f + static_cast<float>(lrand48() % 5);
@@ -296,12 +309,33 @@ void Enemy::diedAnime() {
         shake,
         Spawn::create(EaseBackOut::create(ScaleTo::create(0.2f, 2.0f)), call([this] { safeRangBreak(); })),
         EaseElasticOut::create(ScaleTo::create(1.0f, 1.0f))));
-    const Vec2 centre = visibleCentre() + Vec2(0, 120);
+    const Vec2 centre = namingSpot();
     runAction(Sequence::create(
         DelayTime::create(2.0f),
         Spawn::create(MoveTo::create(0.6f, centre), RotateBy::create(0.6f, 360), ScaleTo::create(0.6f, 2.0f)),
         call([this] { showName(); }), call([this] { playNameWorlds(); }), call([this] { showAnime(); }),
         DelayTime::create(5.0f), call([this] { exitAnime(); })));
+}
+
+Vec2 Enemy::namingSpot() const {
+    Vec2 spot = visibleCentre() + Vec2(0, 120);
+    FlyGameLayer* layer = controller();
+    if (!layer || !nameLabel) return spot;
+    // At the spot the target is drawn at scale 2 and the label swells to 1.2.
+    constexpr float kTargetScale = 2.0f;
+    constexpr float kSwell = 1.2f;
+    constexpr float kMargin = 12.0f;
+    float labelHeight = 0.0f;
+    for (const std::string& text : {WordNames::shown(nameEN), nameCH}) {
+        if (Label* probe = Label::createWithTTF(text, kFont, 100))
+            labelHeight = std::max(labelHeight, probe->getContentSize().height);
+    }
+    const Size size = getContentSize();
+    const float aboveCentre = (nameLabel->getPositionY() - size.height / 2) * kTargetScale;
+    const float top = aboveCentre + labelHeight / 2 * kTargetScale * kSwell;
+    const Rect area = layer->playArea();
+    spot.y = std::min(spot.y, area.getMaxY() - kMargin - top);
+    return spot;
 }
 
 void Enemy::diedAnime1() {
@@ -319,7 +353,7 @@ void Enemy::safeRangBreak() {
 void Enemy::showName() {
     if (!nameLabel) return;
     const int lang = language();
-    nameLabel->setString(lang == 0 ? nameEN : lang == 1 ? nameCH : std::string());
+    nameLabel->setString(lang == 0 ? WordNames::shown(nameEN) : lang == 1 ? nameCH : std::string());
     nameLabel->setOpacity(255);
     nameLabel->runAction(Sequence::create(DelayTime::create(0.0f), ScaleTo::create(0.5f, 1.2f),
                                           EaseElasticOut::create(ScaleTo::create(0.3f, 1.0f)),

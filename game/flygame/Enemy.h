@@ -70,6 +70,8 @@ public:
     eng::Sprite* getBubble() const { return bubble; }
     int getFullHp() const { return fullHp; }
     bool isDying() const { return dying; }
+    // How long the float-in of enterAnime takes.
+    float getEnterSeconds() const { return enterSeconds; }
 
     void changeSafeRangColor();
     // True for the right target (or a target outside a controller).
@@ -105,6 +107,7 @@ public:
     bool hpBarShown = false;
     int hpBarSeconds = 0;
     bool entered = false;
+    float enterSeconds = 0.0f;
 
 protected:
     Enemy() = default;
@@ -114,4 +117,7 @@ protected:
     eng::FiniteTimeAction* popAnimation() const;
     // The idle life on screen: bob up and down, the bubble breathing.
     void bobAndBreathe();
+    // Where the dying target shows its name: the spot of the design, lowered
+    // so that the whole name stays below the HUD board.
+    eng::Vec2 namingSpot() const;
 };

@@ -33,9 +33,9 @@ Node* image(const char* path) {
     return Node::create();
 }
 
-Node* touchArea(Node* button) {
+Node* touchArea(Node* button, float side = 200) {
     Node* area = Node::create();
-    area->setContentSize(Size(200, 200));
+    area->setContentSize(Size(side, side));
     area->setAnchorPoint(Vec2(0.5f, 0.5f));
     area->setPosition(Vec2(button->getContentSize().width / 2, button->getContentSize().height / 2));
     button->addChild(area, 0, FlyGameGUI::kTouchArea);
@@ -87,7 +87,9 @@ bool FlyGameGUI::initWithStar(int waves) {
     album->runAction(
         RepeatForever::create(Sequence::create(RotateBy::create(1, -60), RotateBy::create(1, 60))));
     addChild(album, 0, kAlbum);
-    touchArea(album);
+    // The button swings by 30 degrees either way: a smaller area keeps its
+    // sweep clear of the language switch beside it.
+    touchArea(album, 150);
 
     coinLabel = Label::createWithTTF("0", kFont, 64);
     if (coinLabel) {
@@ -97,7 +99,8 @@ bool FlyGameGUI::initWithStar(int waves) {
     }
 
     Node* language = Node::create();
-    language->setPosition(Vec2(right - 313, top + 11));
+    // Far enough from the swinging album button that their touch areas never meet.
+    language->setPosition(Vec2(right - 373, top + 11));
     addChild(language, 1, kLanguage);
     struct Part {
         const char* path;
@@ -140,7 +143,8 @@ bool FlyGameGUI::initWithStar(int waves) {
     }
 
     Node* guided = image("public/ui/p_ui_guidedbullet.png");
-    guided->setPosition(Vec2(right - 120, o.y + s.height / 2 - 50));
+    // Above the resting vehicle, whose shell switcher sat under it at mid-height.
+    guided->setPosition(Vec2(right - 120, o.y + s.height / 2 + 160));
     guided->setScale(2);
     addChild(guided, 1, kGuided);
 
@@ -156,9 +160,10 @@ bool FlyGameGUI::initWithStar(int waves) {
     std::snprintf(count, sizeof(count), "%d", game ? game->totalGuidedBullet : 0);
     guidedLabel = Label::createWithTTF(count, kFont, 40);
     if (guidedLabel) {
-        guidedLabel->setAnchorPoint(Vec2::ZERO);
+        // Right-aligned to the screen edge, so a count of any length stays on screen.
+        guidedLabel->setAnchorPoint(Vec2(1, 0));
         const Size content = guided->getContentSize();
-        guidedLabel->setPosition(guided->getPosition() + Vec2(0.8f * content.width, -content.height));
+        guidedLabel->setPosition(Vec2(right - 10, guided->getPositionY() - content.height));
         addChild(guidedLabel, 1);
     }
 
@@ -171,7 +176,9 @@ void FlyGameGUI::onEnter() {
     if (_listening) return;
     _listening = true;
     auto* listener = EventListenerTouchOneByOne::create();
-    listener->setSwallowTouches(false);
+    // A press on one of the HUD's items is the HUD's alone (not also a shot or a
+    // tap on the vehicle underneath); every other touch passes on untouched.
+    listener->setSwallowTouches(true);
     listener->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
     listener->onTouchMoved = [this](Touch* t, Event* e) { onTouchMoved(t, e); };
     listener->onTouchEnded = [this](Touch* t, Event* e) { onTouchEnded(t, e); };
@@ -300,7 +307,7 @@ bool FlyGameGUI::onTouchBegan(Touch* touch, Event*) {
     if (pressedItem && pressedItem->getTag() == kTouchArea && pressedItem->getParent()) {
         pressedItem->getParent()->setScale(1.1f);
     }
-    return true;
+    return pressedItem != nullptr;
 }
 
 void FlyGameGUI::onTouchMoved(Touch* touch, Event*) {

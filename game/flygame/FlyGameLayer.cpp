@@ -26,8 +26,11 @@
 #include "engine/render/Sprite.h"
 #include "engine/render/SpriteFrame.h"
 #include "engine/render/SpriteFrameCache.h"
+#include "engine/render/Texture2D.h"
+#include "engine/render/TextureCache.h"
 #include "game/app/GameApp.h"
 #include "game/app/ScoringSystem.h"
+#include "game/app/WordNames.h"
 #include "game/flygame/Achieve1.h"
 #include "game/flygame/AirShip.h"
 #include "game/flygame/Danger.h"
@@ -124,6 +127,7 @@ bool FlyGameLayer::init(int level) {
 
     setBg();
     addShip();
+    fitLanesToPlayArea();
 
     wordsStrip = WordsGUI::create();
     if (wordsStrip) {
@@ -219,6 +223,34 @@ void FlyGameLayer::addShip() {
 void FlyGameLayer::setBg() {}
 void FlyGameLayer::addSpeed() {}
 void FlyGameLayer::changeSpeed(float) {}
+
+Rect FlyGameLayer::playArea() const {
+    const Vec2 origin = Director::getInstance()->getVisibleOrigin();
+    const Size visible = Director::getInstance()->getVisibleSize();
+    float top = origin.y + visible.height;
+    if (gui) {
+        if (Node* board = gui->getChildByTag(1)) {
+            const Rect box = board->getBoundingBox();
+            top = std::min(top, gui->convertToWorldSpace(box.origin).y);
+        }
+    }
+    const Vec2 bottomLeft = convertToNodeSpace(origin);
+    const float topInLayer = convertToNodeSpace(Vec2(origin.x, top)).y;
+    return Rect(bottomLeft.x, bottomLeft.y, visible.width, topInLayer - bottomLeft.y);
+}
+
+void FlyGameLayer::fitLanesToPlayArea() {
+    // A target's bubble at its largest, bobbing up by 30, stays whole inside
+    // the play area: not cut by the screen's bottom, not under the board.
+    float half = 150.0f;
+    if (Texture2D* bubble = TextureCache::getInstance()->addImage("flygame/s1/pic/s1_pao.png"))
+        half = bubble->getContentSize().height / 2;
+    half *= FlyGameModel::maxTargetScale();
+    const Rect area = playArea();
+    constexpr float kMargin = 8.0f;
+    constexpr float kBob = 30.0f;
+    model->fitLanes(area.getMinY() + half + kMargin, area.getMaxY() - half - kBob - kMargin);
+}
 
 void FlyGameLayer::addShipPoss() {
     const Vec2 origin = Director::getInstance()->getVisibleOrigin();
@@ -343,7 +375,7 @@ void FlyGameLayer::tryNextWave() {
     }
     driveSpan += 1200;
 
-    if (wordsStrip) wordsStrip->reInintWithString(model->rightName, Color3B::WHITE);
+    if (wordsStrip) wordsStrip->reInintWithString(WordNames::shown(model->rightName), Color3B::WHITE);
 
     if (Danger* hazard = model->nextWaveDanger()) {
         warnDanger(hazard->getPositionY());
@@ -359,7 +391,10 @@ void FlyGameLayer::tryNextWave() {
         }
         vehicle->setCanShooting(true);
     }
-    runAction(after(2.0f, [this] { startNextWave(); }));
+    // The word is asked for only once every target has floated in whole.
+    float settle = 2.0f;
+    for (Enemy* target : targets) settle = std::max(settle, target->getEnterSeconds());
+    runAction(after(settle, [this] { startNextWave(); }));
 }
 
 void FlyGameLayer::warnDanger(float y) {

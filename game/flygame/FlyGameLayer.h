@@ -87,6 +87,9 @@ public:
     void tryshooting(const eng::Vec2& point);
     // Grade of a play: shells fired per point, 0..4. A score of 0 gives 0.
     static int gradeFor(int shells, int points);
+    // The visible rectangle below the HUD board, in this layer's coordinates:
+    // where targets float and where the name of a kill is shown.
+    eng::Rect playArea() const;
 
     void onEnter() override;
     void onExit() override;
@@ -110,6 +113,7 @@ public:
     eng::RenderTexture* screenshot = nullptr;
 
 protected:
+    void fitLanesToPlayArea();
     void setTargets(const std::vector<Enemy*>& list);
     void clearTargets();
     void setPreviewCard(Enemy* card);

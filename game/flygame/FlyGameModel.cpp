@@ -41,8 +41,13 @@ const char* const kBubbleImage = "flygame/s1/pic/s1_pao.png";
 // for more is damaged, and its numbers would drive loops and negations.
 constexpr int kMaxPictureFrames = 32;
 constexpr int kMaxHitValue = 1000000;
+// A word takes at least one hit (else it can never burst, or pays negative
+// points) and no more than a child will shoot; a guided volley fires one
+// shell per hit point.
+constexpr int kMaxWordHp = 20;
 
-// Clips each word's "frame" and the hazard's "hitvalue" list in place; true if anything was clipped.
+// Clips each word's "hp" and "frame" and the hazard's "hitvalue" list in place;
+// true if anything was clipped.
 bool clipLevelNumbers(ValueMap& level) {
     bool clipped = false;
     auto clip = [&clipped](Value& value, int low, int high) {
@@ -56,6 +61,8 @@ bool clipLevelNumbers(ValueMap& level) {
     if (enemys != level.end() && enemys->second.getType() == Value::Type::VECTOR) {
         for (Value& entry : enemys->second.asValueVector()) {
             if (entry.getType() != Value::Type::MAP) continue;
+            // A missing "hp" reads as 0: a word that never bursts.
+            clip(entry.asValueMap()["hp"], 1, kMaxWordHp);
             auto frame = entry.asValueMap().find("frame");
             if (frame != entry.asValueMap().end()) clip(frame->second, 0, kMaxPictureFrames);
         }
@@ -163,7 +170,7 @@ bool FlyGameModel::initLevel(int lv) {
     }
     waveCount = std::min(10, std::max(1, valueForKey(levelData, "wave").asInt()));
     if (clipLevelNumbers(levelData))
-        log("FlyGameModel: level file %s has invalid frame or hitvalue numbers; clipped",
+        log("FlyGameModel: level file %s has invalid hp, frame or hitvalue numbers; clipped",
             levelFile(lv).c_str());
 
     const Vec2 origin = Director::getInstance()->getVisibleOrigin();
@@ -264,6 +271,30 @@ std::vector<Enemy*> FlyGameModel::preViewEnemys() {
     return cards;
 }
 
+namespace {
+// Four lanes of bubbles, bobbing, must stack inside the play area without
+// overlapping; the bubble's full size leaves no room for that.
+constexpr float kTargetScaleLow = 0.6f;
+constexpr float kTargetScaleRange = 0.08f;
+}  // namespace
+
+float FlyGameModel::maxTargetScale() {
+    return kTargetScaleLow + kTargetScaleRange;
+}
+
+void FlyGameModel::fitLanes(float lowest, float highest) {
+    auto spread = [&](std::vector<Vec2>& points) {
+        const std::size_t n = points.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const float t = n > 1 ? static_cast<float>(i) / static_cast<float>(n - 1) : 0.0f;
+            points[i].y = highest + (lowest - highest) * t;
+        }
+    };
+    if (highest < lowest) highest = lowest;
+    spread(lanePositions);
+    spread(spawnPositions);
+}
+
 std::vector<Enemy*> FlyGameModel::nextWaveEnemys() {
     std::vector<Enemy*> wave4;
     if (spawnPositions.size() < 4 || answerOrder.size() < 10) return wave4;
@@ -284,7 +315,7 @@ std::vector<Enemy*> FlyGameModel::nextWaveEnemys() {
         const Vec2 at =
             spawnPositions[static_cast<std::size_t>(k)] - Vec2(static_cast<float>(lrand48() % 600), 0);
         Enemy* target = buildEnemy(entry, at, k);
-        const float scale = static_cast<float>(0.8 + 0.2 * uniform01());
+        const float scale = static_cast<float>(kTargetScaleLow + kTargetScaleRange * uniform01());
         if (target) {
             target->setScale(scale);
             wave4.push_back(target);

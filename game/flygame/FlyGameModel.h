@@ -42,6 +42,11 @@ public:
     // Lane points at x around the visible rectangle's middle height, top lane first.
     std::vector<eng::Vec2> makePathPos(std::vector<eng::Vec2> points, float x, float spread,
                                        const eng::Vec2& offset) const;
+    // Spreads the four lanes (and their entry points) evenly between two heights
+    // of a target's centre, top lane first, so that whole targets fit the play area.
+    void fitLanes(float lowest, float highest);
+    // The largest scale a wave target is given.
+    static float maxTargetScale();
     // The ten preview cards in answer order (autoreleased; add them this frame).
     std::vector<Enemy*> preViewEnemys();
     // The current wave's four targets in slot order; sets rightIndex and rightName.

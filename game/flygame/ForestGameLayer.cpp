@@ -55,6 +55,7 @@ void ForestGameLayer::setBg() {
     Scenery::eachCopy(road, [this](FlyGameMovingBG* strip) {
         for (const Vec2& point : roadPoints) Scenery::place(strip, "flygame/s4/pic/g4_dabian.png", point, 1);
     });
+    Scenery::keepPairInPeriod(road);
 
     FlyGameMovingBG::createPair(this, "flygame/s4/pic/g4_cao.png", 5, screen.atHeight(74), 8, 106, 107);
 }

@@ -38,6 +38,18 @@ public:
     static eng::Sprite* place(eng::Node* parent, const std::string& image, const eng::Vec2& at, int z,
                               int tag);
 
+    // Moves each decoration of a strip sideways, as little as needed, so that
+    // it lies whole within one pass width of the strip's base x (its copy A's
+    // resting x): what crosses that span is seen at the wrap on one copy and
+    // not on the other, and jumps or pops. Pictures as wide as a pass stay.
+    static void keepInPeriod(eng::Node* strip, float baseX);
+    template <class Strip>
+    static void keepPairInPeriod(const std::pair<Strip*, Strip*>& pair) {
+        if (!pair.first) return;
+        const float baseX = pair.first->getPositionX();
+        eachCopy(pair, [baseX](Strip* strip) { keepInPeriod(strip, baseX); });
+    }
+
     // Runs fill on each copy of the pair that exists, first copy first.
     template <class Strip, class Fill>
     static void eachCopy(const std::pair<Strip*, Strip*>& pair, Fill fill) {
@@ -53,10 +65,17 @@ public:
     static void linkCopies(const std::pair<Strip*, Strip*>& pair, bool withPosition, bool withScale,
                            typename Strip::CycleCallback reshuffle = nullptr) {
         if (!pair.first || !pair.second) return;
+        keepPairInPeriod(pair);
         eng::Node* b = pair.second;
         pair.first->setCycleCallback([b, withPosition, withScale](eng::Node* a) {
             MoveNode::copyLayout(b, a, withPosition, withScale);
         });
-        if (reshuffle) pair.second->setCycleCallback(std::move(reshuffle));
+        if (reshuffle) {
+            const float baseX = pair.first->getPositionX();
+            pair.second->setCycleCallback([baseX, reshuffle](eng::Node* self) {
+                reshuffle(self);
+                keepInPeriod(self, baseX);
+            });
+        }
     }
 };

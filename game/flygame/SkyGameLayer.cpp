@@ -80,6 +80,8 @@ void SkyGameLayer::setBg() {
             }
         }
     }
+    // The clouds' random spread reached past the pass width: a cloud vanished at the wrap.
+    Scenery::keepPairInPeriod(clouds);
 }
 
 void SkyGameLayer::changeSpeed(float speed) {

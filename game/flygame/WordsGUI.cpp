@@ -82,6 +82,10 @@ void WordsGUI::showWordByIndex(const Vec2& at) {
     if (bursting) burstLetter(i);
 }
 
+void WordsGUI::showRestWords(const Vec2& at) {
+    while (nextLetter >= 0 && static_cast<std::size_t>(nextLetter) < letters.size()) showWordByIndex(at);
+}
+
 void WordsGUI::showAllWords() {
     bursting = true;
     for (std::size_t i = 0; i < letters.size(); ++i) {

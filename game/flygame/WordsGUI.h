@@ -23,6 +23,8 @@ public:
     void initWithString(const std::string& word, const eng::Color3B& color);
     void showWordByIndex(const eng::Vec2& at);
     void showAllWords();
+    // Releases every letter not yet released, from `at`.
+    void showRestWords(const eng::Vec2& at);
 
     const std::string& getNameEN() const { return nameEN; }
     void setNameEN(const std::string& name) { nameEN = name; }

@@ -21,6 +21,7 @@
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/ui/ScrollView.h"
 #include "game/app/GameApp.h"
+#include "game/app/WordNames.h"
 #include "game/memorycard/MemoryCard.h"
 
 int Achieve::gameLevel = 0;
@@ -189,7 +190,7 @@ void Achieve::initSprites() {
             dispatcher->addEventListenerWithSceneGraphPriority(listener->clone(), cell);
 
             eng::Label* nameLabel = eng::Label::createWithTTF(display + ":", kFont, 40);
-            eng::Label* wordLabel = eng::Label::createWithTTF(word, kFont, 40);
+            eng::Label* wordLabel = eng::Label::createWithTTF(WordNames::shown(word), kFont, 40);
             // Dark brown on the pale panels, as the word album writes its names.
             const eng::Color3B ink(92, 52, 24);
             if (nameLabel) {

@@ -1,5 +1,6 @@
-// Settings store loading a file of arbitrary bytes: it never crashes, a bad
-// file is moved aside, and whatever loads survives a flush and reload intact.
+// Settings store loading a file of arbitrary bytes: it never crashes, a file
+// it cannot read in full is kept aside exactly as it was, and whatever loads
+// survives a flush and reload intact.
 #include <unistd.h>
 
 #include <cstddef>
@@ -39,8 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     store->getStringForKey("username");
     store->getFloatForKey("level_1_star");
     eng::ValueMap loaded = store->getValues();
-    bool corrupt = files->isFileExist(path + ".corrupt-1");
-    if (corrupt && !loaded.empty()) std::abort();
+    if (files->isFileExist(path + ".corrupt-1")) {
+        std::string aside;
+        if (!files->getContents(path + ".corrupt-1", aside)) std::abort();
+        if (aside != std::string(reinterpret_cast<const char*>(data), size)) std::abort();
+    }
 
     // Change one key, flush, reload: everything else must come back as it was.
     store->setIntegerForKey("fuzz_counter", static_cast<int>(size));

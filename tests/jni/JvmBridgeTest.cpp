@@ -251,6 +251,7 @@ TEST_F(JvmBridgeTest, EveryHostMessageReachesTheActivityByNameAndSignature) {
     ANDROIDPlayMovie::PlayVideo();
     JNItools::callJavaPaseKeyBack();
     JNItools::callJavaToMore();
+    JNItools::callJavaStaticVoidMathod("sendMSG_CloseApp");
     JNItools::callJavaStaticVoidMathod("sendMSG_showAD");
     JNItools::callJavaStaticVoidMathod("sendMSG_TakePhoto");
     JNItools::callJavaStaticStringMathod(
@@ -275,7 +276,7 @@ TEST_F(JvmBridgeTest, EveryHostMessageReachesTheActivityByNameAndSignature) {
 
     EXPECT_THAT(takeCalls(),
                 ElementsAre("sendMSG_PlayVedio()V", "sendMSG_ColoseAPPDialog()V", "sendMSG_toMore()V",
-                            "sendMSG_showAD()V", "sendMSG_TakePhoto()V",
+                            "sendMSG_CloseApp()V", "sendMSG_showAD()V", "sendMSG_TakePhoto()V",
                             "sendMSG_DownApp(Ljava/lang/String;)V|{    \"name\":\"Tuppo\",    "
                             "\"url\":\"https://example.org/t\",    \"icon\":\"icon1.png\"}",
                             "sendMSG_OpenURL(Ljava/lang/String;)V|https://example.org/banner",
@@ -393,8 +394,10 @@ TEST_F(JvmBridgeTest, AndroidActivityDeclaresEveryHostMessage) {
     source << in.rdbuf();
     const std::string text = source.str();
     const char* const declarations[] = {
+        R"(public\s+class\s+TuppoActivity\s+extends\s+SDLActivity\b)",
         R"(public\s+static\s+void\s+sendMSG_PlayVedio\s*\(\s*\))",
         R"(public\s+static\s+void\s+sendMSG_ColoseAPPDialog\s*\(\s*\))",
+        R"(public\s+static\s+void\s+sendMSG_CloseApp\s*\(\s*\))",
         R"(public\s+static\s+void\s+sendMSG_toMore\s*\(\s*\))",
         R"(public\s+static\s+void\s+sendMSG_showAD\s*\(\s*\))",
         R"(public\s+static\s+void\s+sendMSG_TakePhoto\s*\(\s*\))",

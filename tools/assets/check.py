@@ -300,15 +300,38 @@ def check_particles(c):
 def check_sounds(c):
     """Every sound decodes as 44.1 kHz audio, is shorter than 30 s and is not silent."""
     for p in [p for k, p in catalogue.entries(ROOT) if k == "audio"]:
-        rate = subprocess.run(["soxi", "-r", c.path(p)], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        st = subprocess.run(["sox", c.path(p), "-n", "stat"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        stats = dict((k.strip(), v.strip()) for k, v in (ln.split(":", 1) for ln in st.stderr.splitlines() if ":" in ln))
+        c.ok(sound_is_audible(c.path(p)), f"{p}: does not decode as audible 44.1 kHz audio under 30 s")
+
+
+# Decoding sounds and measuring strips is most of the checker's time; a file that has not
+# changed (same real path, size and time) keeps its result, so a process that checks several
+# folders sharing most of their files (the checker's own fault test) measures each file once.
+_FILE_RESULTS = {}
+
+
+def unchanged_file_result(path, what, compute):
+    try:
+        real = os.path.realpath(path)
+        st = os.stat(real)
+    except OSError:
+        return compute()
+    key = (what, real, st.st_size, st.st_mtime_ns)
+    if key not in _FILE_RESULTS:
+        _FILE_RESULTS[key] = compute()
+    return _FILE_RESULTS[key]
+
+
+def sound_is_audible(path):
+    def decode():
+        rate = subprocess.run(["soxi", "-r", path], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        stat = subprocess.run(["sox", path, "-n", "stat"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        stats = dict((k.strip(), v.strip()) for k, v in (ln.split(":", 1) for ln in stat.stderr.splitlines() if ":" in ln))
         try:
             dur, peak = float(stats.get("Length (seconds)", "0")), float(stats.get("Maximum amplitude", "0"))
         except ValueError:
             dur = peak = 0.0
-        c.ok(st.returncode == 0 and rate.stdout.strip() == "44100" and 0.02 < dur < 30.0 and peak > 0.05,
-             f"{p}: does not decode as audible 44.1 kHz audio under 30 s")
+        return (stat.returncode == 0 and rate.stdout.strip() == "44100" and 0.02 < dur < 30.0 and peak > 0.05)
+    return unchanged_file_result(path, "sound", decode)
 
 
 def check_speech(c):
@@ -398,12 +421,18 @@ def check_strips(c):
     across the seam is no bigger than the picture's own jumps between neighbouring columns."""
     import numpy as np
     for rel, scale in sorted(TILED_STRIPS.items()):
-        a = rgba(c, rel)
-        if a is None:
+        def measure(rel=rel):
+            a = rgba(c, rel)
+            if a is None:
+                return None
+            inner = np.abs(np.diff(a, axis=1)).max(axis=2).mean(axis=0).max()
+            seam = np.abs(a[:, -1] - a[:, 0]).max(axis=1).mean()
+            return a.shape[1], inner, seam
+        m = unchanged_file_result(c.path(rel), "strip", measure)
+        if m is None:
             continue
-        c.ok(a.shape[1] * scale >= SCREEN_W, f"{rel}: {a.shape[1]} px x {scale} does not span the screen width")
-        inner = np.abs(np.diff(a, axis=1)).max(axis=2).mean(axis=0).max()
-        seam = np.abs(a[:, -1] - a[:, 0]).max(axis=1).mean()
+        width, inner, seam = m
+        c.ok(width * scale >= SCREEN_W, f"{rel}: {width} px x {scale} does not span the screen width")
         c.ok(seam <= 2 * inner + 1.0, f"{rel}: shows a seam where two copies meet ({seam:.1f} against {inner:.1f} inside)")
 
 

@@ -1,6 +1,8 @@
 #!/usr/bin/python3
-"""The checker must reject broken asset folders: each case copies the generated folder, breaks
-one thing and expects a failure that names it.
+"""The checker must reject broken asset folders: each case breaks one thing in a copy of the
+generated folder and expects a failure that names it. The copy is a tree of links to the
+generated files; only the files a case touches are real copies, so nothing breaks the original
+and the checker decodes each unchanged sound once for all cases.
 
 usage: test_check.py <asset-dir>
 """
@@ -19,6 +21,11 @@ sys.path.insert(0, HERE)
 import check  # noqa: E402
 
 
+def touching(rel, apply):
+    apply.touches = rel
+    return apply
+
+
 def edit_plist(rel, fn):
     def apply(root):
         p = os.path.join(root, rel)
@@ -27,18 +34,27 @@ def edit_plist(rel, fn):
         fn(d)
         with open(p, "wb") as f:
             plistlib.dump(d, f)
-    return apply
+    return touching(rel, apply)
 
 
 def remove(rel):
-    return lambda root: os.remove(os.path.join(root, rel))
+    return touching(rel, lambda root: os.remove(os.path.join(root, rel)))
 
 
 def write(rel, data):
     def apply(root):
         with open(os.path.join(root, rel), "wb") as f:
             f.write(data)
-    return apply
+    return touching(rel, apply)
+
+
+def silence(rel):
+    return touching(rel, lambda root: subprocess.run(
+        ["sox", "-n", "-r", "44100", os.path.join(root, rel), "trim", "0", "0.5"], check=True))
+
+
+def latin_only(rel):
+    return touching(rel, lambda root: latin_only_font(os.path.join(root, rel)))
 
 
 def latin_only_font(path):
@@ -67,7 +83,7 @@ def picture(rel, draw):
         with Image.open(p) as im:
             a = np.asarray(im.convert("RGBA")).copy()
         Image.fromarray(draw(a).astype(np.uint8), "RGBA").save(p)
-    return apply
+    return touching(rel, apply)
 
 
 def round_dot(a):
@@ -108,11 +124,11 @@ CASES = [
     ("object-info without key word", edit_plist("memorycard/image/c_objectinfo4.plist", lambda d: d["obj3"][1].pop("word")), "obj3"),
     ("clockwise polygon", edit_plist("memorycard/image/body/c_objectbody00.plist", clockwise), "crocdile_2"),
     ("missing body", edit_plist("memorycard/image/body/c_objectbody12.plist", lambda d: d["bodies"].clear()), "c_objectbody12"),
-    ("silent sound", lambda root: subprocess.run(["sox", "-n", "-r", "44100", os.path.join(root, "memorycard/audio/c_next1.wav"), "trim", "0", "0.5"], check=True), "c_next1.wav"),
+    ("silent sound", silence("memorycard/audio/c_next1.wav"), "c_next1.wav"),
     ("sound that does not decode", write("public/audio/s3/p_pear_en.mp3", b"not a sound at all" * 20), "p_pear_en.mp3"),
     ("unparsable plist", write("flygame/xing2.plist", b"<plist><dict><key>"), "xing2.plist"),
     ("particle texture missing", remove("flygame/xingxing.png"), "xingxing"),
-    ("font without CJK", lambda root: latin_only_font(os.path.join(root, "fonts/fangzhengchuyuan.ttf")), "font lacks"),
+    ("font without CJK", latin_only("fonts/fangzhengchuyuan.ttf"), "font lacks"),
     ("too few more-apps entries", write("more/image/appinfodata.json", b'{"appinfos": []}'), "appinfodata"),
     ("star slot not the star's size", picture("public/ui/p_ui_star_bg.png", blank(300, 100)), "p_ui_star_bg.png"),
     ("stars too wide for the row", picture("public/ui/p_ui_star.png", blank(80, 80)), "star slots"),
@@ -151,13 +167,26 @@ def run(root):
     return c.failures
 
 
+def linked_copy(src, dst, touched):
+    """dst mirrors src by symbolic links, except the touched file, which is a real copy."""
+    for folder, _dirs, files in os.walk(src):
+        rel_folder = os.path.relpath(folder, src)
+        os.makedirs(os.path.join(dst, rel_folder), exist_ok=True)
+        for name in files:
+            rel = os.path.normpath(os.path.join(rel_folder, name))
+            if rel == os.path.normpath(touched):
+                shutil.copy2(os.path.join(folder, name), os.path.join(dst, rel))
+            else:
+                os.symlink(os.path.join(folder, name), os.path.join(dst, rel))
+
+
 def main():
     src = os.path.abspath(sys.argv[1])
     passed = failed = 0
     with tempfile.TemporaryDirectory() as td:
         for name, breakage, expect in CASES:
             work = os.path.join(td, "a")
-            shutil.copytree(src, work)
+            linked_copy(src, work, breakage.touches)
             breakage(work)
             hits = [f for f in run(work) if expect in f]
             if hits:

@@ -20,6 +20,7 @@
 #include "engine/base/UserDefault.h"
 #include "engine/render/Label.h"
 #include "engine/ui/ScrollView.h"
+#include "game/app/WordNames.h"
 #include "game/flygame/Achieve1.h"
 #include "game/flygame/Danger.h"
 #include "game/flygame/WordsGUI.h"
@@ -293,8 +294,10 @@ protected:
         for (eng::Node* child : page->getChildren())
             if (auto* label = dynamic_cast<eng::Label*>(child))
                 if (label->getAnchorPoint().x == 0) named.insert(label->getString());
-        EXPECT_EQ(named, std::set<std::string>(met.begin(), met.end()))
-            << "the album's page of level " << level;
+        // Named as the child reads them: the real spellings, not the keys.
+        std::set<std::string> shown;
+        for (const std::string& key : met) shown.insert(WordNames::shown(key));
+        EXPECT_EQ(named, shown) << "the album's page of level " << level;
         const eng::Vec2 onScreen = page->convertToWorldSpace(eng::Vec2::ZERO);
         EXPECT_GT(onScreen.y, 0.0f) << "the album did not open at the level's page";
         EXPECT_LT(onScreen.y, 1080.0f) << "the album did not open at the level's page";

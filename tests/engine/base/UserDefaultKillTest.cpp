@@ -48,6 +48,17 @@ std::string expectedFile(int k) {
     }
 }
 
+// The counter of the flush on disk, -1 with no store file yet.
+int counterOnDisk(const std::string& path) {
+    std::string bytes;
+    if (!FileUtils::getInstance()->getContents(path, bytes)) return -1;
+    Value root;
+    std::string error;
+    if (!Plist::tryParse(bytes.data(), bytes.size(), root, error) || root.getType() != Value::Type::MAP)
+        return -1;
+    return eng::valueForKey(root.asValueMap(), "counter").asInt();
+}
+
 TEST(UserDefaultDurability, KilledWriterLeavesEitherTheOldOrTheNewFile) {
     const std::string dir = basetest::makeTempDir();
     const std::string path = dir + "settings.xml";
@@ -61,6 +72,12 @@ TEST(UserDefaultDurability, KilledWriterLeavesEitherTheOldOrTheNewFile) {
         pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) runWriter(path);
+        // The kill comes at a random moment after the writer's first new flush,
+        // however slow this machine or build is, so every round catches it at work.
+        for (int polls = 0; counterOnDisk(path) <= last; ++polls) {
+            ASSERT_LT(polls, 100000) << "the writer never flushed before kill " << i;
+            ::usleep(200);
+        }
         ::usleep(static_cast<useconds_t>(delayMicros(rng)));
         ASSERT_EQ(::kill(pid, SIGKILL), 0);
         int status = 0;
@@ -83,10 +100,8 @@ TEST(UserDefaultDurability, KilledWriterLeavesEitherTheOldOrTheNewFile) {
         if (k > last) ++advances;
         last = k;
     }
-    // The writer must really have been caught at many different points (a
-    // floor only: how many flushes fit in the delays depends on the disk and
-    // on sanitizer slowdown).
-    EXPECT_GE(advances, 10);
+    // Every round found the writer at work (each waited for a new flush).
+    EXPECT_EQ(advances, kills);
     for (const std::string& name : FileUtils::getInstance()->listFiles(dir))
         EXPECT_EQ(name.find(".corrupt"), std::string::npos) << name;
     FileUtils::getInstance()->removeDirectory(dir);

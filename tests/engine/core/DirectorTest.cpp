@@ -5,6 +5,7 @@
 #include "CoreFixture.h"
 #include "engine/core/Director.h"
 #include "engine/core/GLView.h"
+#include "engine/core/InstantActions.h"
 #include "engine/core/IntervalActions.h"
 #include "engine/core/Scene.h"
 #include "support/TestDriver.h"
@@ -98,6 +99,49 @@ TEST(DirectorTest, ClockAdvancesExactlyAndPauseFreezesIt) {
     d->startAnimation();
     driver.step(30);
     EXPECT_NEAR(node->getPositionX(), 30.0f, 1e-3);
+}
+
+TEST(DirectorTest, RealTimeClockFollowsUnevenFramesAndClampsAStall) {
+    testing::TestDriver driver;
+    Director* d = driver.director();
+    Scene* scene = Scene::create();
+    d->runWithScene(scene);
+    driver.step();
+
+    double now = 100.0;
+    d->setRealTimeSource([&now] { return now; });
+    d->setClock(Director::Clock::RealTime);
+    double firedAt = -1.0;
+    scene->runAction(Sequence::create(DelayTime::create(3.0f), CallFunc::create([&] { firedAt = now; }), nullptr));
+
+    // Frames of 8 ms and 50 ms by turns: game time keeps to real time within a tick.
+    const double start = now, gameStart = d->getTime();
+    driver.step();  // the first real-time step is one tick
+    int shortFramesWithoutATick = 0;
+    for (int i = 0; i < 200; ++i) {
+        now += i % 2 ? 0.050 : 0.008;
+        driver.step();
+        if (i % 2 == 0 && d->getTicksLastStep() == 0) ++shortFramesWithoutATick;
+        EXPECT_LE(d->getTicksLastStep(), 4);
+    }
+    const double real = now - start, game = d->getTime() - gameStart;
+    EXPECT_NEAR(game, real, 2.0 / 60.0) << "5.8 s of uneven frames";
+    EXPECT_GT(shortFramesWithoutATick, 0) << "an 8 ms frame usually holds less than a tick";
+    EXPECT_NEAR(firedAt - start, 3.0, 0.051) << "a 3 s delay ends 3 s later in real time";
+
+    // A stall of a second is caught up by at most 1/15 s.
+    const double before = d->getTime();
+    now += 1.0;
+    driver.step();
+    EXPECT_EQ(d->getTicksLastStep(), 4);
+    EXPECT_NEAR(d->getTime() - before, Director::kMaxStepSeconds, 1e-9);
+
+    // The fixed clock ignores the real time: one tick a step.
+    d->setClock(Director::Clock::Fixed);
+    now += 0.5;
+    driver.step();
+    EXPECT_EQ(d->getTicksLastStep(), 1);
+    d->setRealTimeSource(nullptr);
 }
 
 TEST(DirectorTest, MainThreadQueueFromAnotherThreadRunsAtTheNextStep) {

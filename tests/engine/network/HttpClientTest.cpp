@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -198,16 +199,18 @@ TEST_F(HttpClientTest, TotalTimeoutEndsASlowRequest) {
 
 TEST_F(HttpClientTest, ResponseSizeCapIsEnforcedWhileReceiving) {
     const std::size_t cap = 256 * 1024;
-    const std::string big(cap + 1, 'x');
-    const std::string exact(cap, 'y');
+    // Shared with the handlers: a server thread may still be answering a cut-off
+    // request when the test body ends.
+    auto big = std::make_shared<const std::string>(cap + 1, 'x');
+    auto exact = std::make_shared<const std::string>(cap, 'y');
     for (bool chunked : {false, true}) {
         std::string suffix = chunked ? "-chunked" : "-sized";
-        server.on("GET", "/big" + suffix, [&big, chunked](const LoopbackRequest&, LoopbackResponse& out) {
-            out.body = big;
+        server.on("GET", "/big" + suffix, [big, chunked](const LoopbackRequest&, LoopbackResponse& out) {
+            out.body = *big;
             out.chunked = chunked;
         });
-        server.on("GET", "/exact" + suffix, [&exact, chunked](const LoopbackRequest&, LoopbackResponse& out) {
-            out.body = exact;
+        server.on("GET", "/exact" + suffix, [exact, chunked](const LoopbackRequest&, LoopbackResponse& out) {
+            out.body = *exact;
             out.chunked = chunked;
         });
     }

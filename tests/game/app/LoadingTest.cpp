@@ -343,6 +343,32 @@ TEST_F(LoadingTest, PicturesInBeforeTheSheetsAreReadStillRegisterEverySheet) {
     scene->release();
 }
 
+// A second loading scene made while the first one's sheets are being read (the
+// puzzle album opened from a loading puzzle): the first reader keeps to its own
+// target, whatever the class-wide target now says.
+TEST_F(LoadingTest, ANewLoadingSceneDoesNotChangeWhatARunningReaderReads) {
+    for (const std::string& picture : Loading::picturesOf(2))
+        ASSERT_NE(eng::TextureCache::getInstance()->addImage(picture), nullptr) << picture;
+    eng::Scene* first = Loading::createScene(2, 1, 1);
+    Loading* layer = loadingLayerOf(first);
+    ASSERT_NE(layer, nullptr);
+    first->retain();
+    for (int i = 0; i < 5; ++i) layer->startLoadingMainPlist(nullptr);  // the reader starts
+    eng::Scene* second = Loading::createScene(1, 2, 2);
+    ASSERT_NE(second, nullptr);
+    second->retain();
+    EXPECT_EQ(Loading::_tag, 1);
+    bool registered = driver.stepUntilWithin(
+        [&] {
+            layer->update(1.0f / 60);
+            return registeredSheets(2) == 5;
+        },
+        10.0);
+    EXPECT_TRUE(registered) << "the first scene's own sheets were never registered";
+    second->release();
+    first->release();
+}
+
 // Leaving the loading scene while its sheets are still being read: the reader's hand-over
 // must find the layer gone and do nothing.
 TEST_F(LoadingTest, LeavingWhileTheSheetsAreReadIsSafe) {

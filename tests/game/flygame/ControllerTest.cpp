@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "FlyPlayFixture.h"
+#include "engine/core/Director.h"
 #include "engine/render/Label.h"
 #include "engine/render/Sprite.h"
 #include "game/flygame/AirShip.h"
@@ -161,6 +162,39 @@ TEST_F(ControllerTest, WaveCycleTakesTwoSecondsToOpenAndSevenToTheNext) {
     driver.step(3);
     EXPECT_EQ(model->playState, 4);
     EXPECT_EQ(layer->targets.size(), 4u);
+}
+
+TEST_F(ControllerTest, WaveTimingsHoldInRealTimeAtAnUnevenFrameRate) {
+    // A slow device: frames of 8 ms and 50 ms by turns, on the real-time clock of play.
+    double now = 0.0;
+    eng::Director* director = eng::Director::getInstance();
+    director->setRealTimeSource([&now] { return now; });
+    director->setClock(eng::Director::Clock::RealTime);
+    int frame = 0;
+    auto unevenFrame = [&] {
+        now += frame++ % 2 ? 0.050 : 0.008;
+        driver.step();
+    };
+    auto realSecondsUntil = [&](auto done, double limit) {
+        const double start = now;
+        while (!done() && now - start < limit) unevenFrame();
+        return now - start;
+    };
+
+    ASSERT_NE(startLevel(2), nullptr);
+    FlyGameModel* model = layer->model;
+    const std::string word = model->getRightName();
+    EXPECT_NEAR(realSecondsUntil([&] { return model->playState == 2; }, 10), 2.0, 0.06)
+        << "targets enter for 2 s";
+    EXPECT_EQ(countWord(word), 1);
+    EXPECT_NEAR(realSecondsUntil([&] { return countWord(word) == 2; }, 10), 2.0, 0.06)
+        << "the word is said again 2 s later";
+
+    layer->tryCurrentWaveEnd();
+    EXPECT_NEAR(realSecondsUntil([&] { return model->playState == 4; }, 20), 7.0, 0.06)
+        << "the next wave comes 7 s after the kill";
+    director->setClock(eng::Director::Clock::Fixed);
+    director->setRealTimeSource(nullptr);
 }
 
 TEST_F(ControllerTest, OtherTargetsLeaveToTheRightWhenTheWaveEnds) {

@@ -170,7 +170,10 @@ TEST_F(EnemyTest, NameShownByLanguageAndTheWordSpokenThreeTimesAtTheCentre) {
     audio->clear();
     target->hited(1);
     driver.stepSeconds(2.7);
-    EXPECT_TRUE(target->getPosition().fuzzyEquals({960, 660}, 0.5f)) << "flown to the centre";
+    // To the centre, lowered so that its name stays below the HUD board.
+    EXPECT_FLOAT_EQ(target->getPositionX(), 960);
+    EXPECT_LE(target->getPositionY(), 660);
+    EXPECT_GT(target->getPositionY(), 400);
     EXPECT_NEAR(target->getScaleX(), 2.0f, 1e-4f);
     EXPECT_EQ(target->nameLabel->getString(), target->getNameEN());
     driver.stepSeconds(5.7);

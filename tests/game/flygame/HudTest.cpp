@@ -73,7 +73,8 @@ TEST_F(HudTest, LayoutFollowsTheVisibleRectangle) {
     EXPECT_EQ(hud()->coinLabel->getPosition(), coinBoard->getPosition() + eng::Vec2(100, 0));
     eng::Node* guided = hud()->getChildByTag(FlyGameGUI::kGuided);
     ASSERT_NE(guided, nullptr);
-    EXPECT_EQ(guided->getPosition(), eng::Vec2(1800, 490));
+    // Above the resting vehicle, clear of its shell switcher.
+    EXPECT_EQ(guided->getPosition(), eng::Vec2(1800, 700));
     EXPECT_FLOAT_EQ(guided->getScale(), 2);
     EXPECT_EQ(hud()->guidedLabel->getString(), std::to_string(app.totalGuidedBullet));
     ASSERT_NE(hud()->guidedGlow, nullptr);

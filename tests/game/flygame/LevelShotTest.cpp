@@ -37,6 +37,38 @@ TEST_P(LevelShotTest, ALevelInFullSwing) {
     EXPECT_GT(survey.colours, 200u);
 }
 
+// The moment a word is learnt: the kill's name at the centre (English on odd
+// levels, Chinese on even ones), saved as flygame-level<N>-name-<en|ch>.png,
+// and the hit before it, flygame-level<N>-hit.png, for a look.
+TEST_P(LevelShotTest, TheNameOfAKill) {
+    const int level = GetParam();
+    // One language per level, both across the five: the shots are slow under llvmpipe.
+    {
+        const int language = level % 2 == 0 ? 1 : 0;
+        app.language = language;
+        ASSERT_NE(startLevel(level), nullptr);
+        ASSERT_TRUE(driver.stepUntil([&] { return layer->model->playState == 2; }, 60 * 10));
+        Enemy* right = rightTarget();
+        ASSERT_NE(right, nullptr);
+        // A hit short of the last, photographed with its bar, then the kill's name.
+        right->setHp(3);
+        right->fullHp = 3;
+        right->hited(1);
+        driver.step(20);
+        eng::Image* hit = eng::ScreenCapture::captureScreen(eng::Rect(0, 0, 1920, 1080));
+        ASSERT_NE(hit, nullptr);
+        EXPECT_TRUE(hit->saveToFile(std::string(TUPPO_BINARY_DIR) + "/flygame-level" + std::to_string(level) +
+                                    "-hit.png"));
+        while (!right->isDying()) right->hited(1);
+        driver.stepSeconds(3.6);
+        eng::Image* shot = eng::ScreenCapture::captureScreen(eng::Rect(0, 0, 1920, 1080));
+        ASSERT_NE(shot, nullptr);
+        const std::string path = std::string(TUPPO_BINARY_DIR) + "/flygame-level" + std::to_string(level) +
+                                 "-name-" + (language ? "ch" : "en") + ".png";
+        EXPECT_TRUE(shot->saveToFile(path));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryLevel, LevelShotTest, ::testing::Values(1, 2, 3, 4, 5));
 
 }  // namespace

@@ -170,8 +170,8 @@ TEST_F(ModelTest, EveryWaveHasTheRightWordOnceAmongFourDistinctWords) {
             EXPECT_FLOAT_EQ(target->getPositionY(), model->spawnPositions[static_cast<std::size_t>(k)].y);
             EXPECT_LE(target->getPositionX(), -200);
             EXPECT_GT(target->getPositionX(), -800);
-            EXPECT_GE(target->getScale(), 0.8f);
-            EXPECT_LT(target->getScale(), 1.0f);
+            EXPECT_GE(target->getScale(), 0.6f);
+            EXPECT_LT(target->getScale(), FlyGameModel::maxTargetScale());
             EXPECT_EQ(target->getOpacity(), 0);
             if (target->getNameEN() == model->getRightName()) ++right;
         }
@@ -238,7 +238,7 @@ TEST_F(ModelTest, AbsurdFrameAndHitNumbersAreClippedOnLoad) {
     FlyGameModel* model = makeModel(3);
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(driver.logLines().size(), 1u);
-    EXPECT_TRUE(driver.logContains("flygamelevel3.plist has invalid frame or hitvalue numbers"));
+    EXPECT_TRUE(driver.logContains("flygamelevel3.plist has invalid hp, frame or hitvalue numbers"));
     std::vector<Enemy*> cards = model->preViewEnemys();
     ASSERT_EQ(cards.size(), 10u);
     for (Enemy* card : cards) {

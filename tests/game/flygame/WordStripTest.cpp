@@ -6,6 +6,7 @@
 #include "engine/render/Sprite.h"
 #include "engine/render/SpriteFrame.h"
 #include "engine/render/SpriteFrameCache.h"
+#include "game/app/WordNames.h"
 #include "game/flygame/AirShip.h"
 #include "game/flygame/BulletGUI.h"
 #include "game/flygame/WordsGUI.h"
@@ -99,15 +100,18 @@ TEST_F(WordStripTest, HitsOnTheRightTargetSpellItsWord) {
     EXPECT_EQ(layer->wordsStrip->nextLetter, 2);
     EXPECT_EQ(layer->model->playState, 2);
     EXPECT_TRUE(right->hited(1));
-    EXPECT_EQ(layer->wordsStrip->nextLetter, 3);
+    // The destroying hit releases the rest: the whole word, not one letter per hit point.
+    const std::size_t n = layer->wordsStrip->letters.size();
+    EXPECT_EQ(n, WordNames::shown(word).size());
+    EXPECT_EQ(layer->wordsStrip->nextLetter, static_cast<int>(n));
     EXPECT_EQ(layer->model->playState, 3);
     EXPECT_EQ(layer->model->getLevelScore(), 3);
     EXPECT_FALSE(right->hited(1)) << "a dying target takes no more hits";
-    for (std::size_t i = 0; i < 3; ++i)
-        EXPECT_EQ(layer->wordsStrip->letters[i]->getString(), std::string(1, word[i]));
-    // The destroying hit's letter bursts with the others instead of staying in the row.
+    for (std::size_t i = 0; i < n; ++i)
+        EXPECT_EQ(layer->wordsStrip->letters[i]->getString(), std::string(1, WordNames::shown(word)[i]));
+    // The letters of the destroying hit burst with the others instead of staying in the row.
     driver.stepSeconds(3.4);
-    for (std::size_t i = 0; i < 3; ++i)
+    for (std::size_t i = 0; i < n; ++i)
         EXPECT_EQ(layer->wordsStrip->letters[i]->getParent(), nullptr)
             << "letter " << i << " was left behind";
 }

@@ -30,6 +30,8 @@ public final class TuppoActivity {
 
     public static void sendMSG_ColoseAPPDialog() { record("sendMSG_ColoseAPPDialog()V"); }
 
+    public static void sendMSG_CloseApp() { record("sendMSG_CloseApp()V"); }
+
     public static void sendMSG_toMore() { record("sendMSG_toMore()V"); }
 
     public static void sendMSG_showAD() { record("sendMSG_showAD()V"); }

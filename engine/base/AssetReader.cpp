@@ -1,0 +1,7 @@
+#include "engine/base/AssetReader.h"
+
+namespace eng {
+
+AssetReader::~AssetReader() = default;
+
+}  // namespace eng

@@ -1,0 +1,7 @@
+#include "engine/network/HttpBackend.h"
+
+namespace eng {
+
+HttpBackend::~HttpBackend() = default;
+
+}  // namespace eng

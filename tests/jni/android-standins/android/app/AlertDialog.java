@@ -1,0 +1,15 @@
+package android.app;
+
+import android.content.Context;
+import android.content.DialogInterface;
+
+public class AlertDialog implements DialogInterface {
+    public static class Builder {
+        public Builder(Context context) {}
+        public Builder setMessage(int messageId) { return this; }
+        public Builder setPositiveButton(int textId, DialogInterface.OnClickListener listener) { return this; }
+        public Builder setNegativeButton(int textId, DialogInterface.OnClickListener listener) { return this; }
+        public Builder setOnCancelListener(DialogInterface.OnCancelListener listener) { return this; }
+        public AlertDialog show() { return new AlertDialog(); }
+    }
+}
