@@ -27,7 +27,9 @@ command -v emcc >/dev/null || { log "emcc not found (apt-get install emscripten)
 # Debian's emcc needs Debian's acorn when the machine's node is another one.
 if [ -z "${NODE_PATH:-}" ] && [ -d /usr/share/nodejs/acorn ]; then export NODE_PATH=/usr/share/nodejs; fi
 
-emver=$(emcc --version 2>/dev/null | head -n 1)
+# The compiler's package version (asking emcc itself is slow and, on a loaded machine, flaky).
+emver=$(dpkg-query -W -f='${Version}' emscripten 2>/dev/null || true)
+[ -n "$emver" ] || emver=$(emcc --version 2>/dev/null | head -n 1)
 key=$( { printf '%s\n' "${packages[@]}"; echo "$emver"; cat "${BASH_SOURCE[0]}"; } | sha256sum | cut -c1-16)
 root=${TUPPO_WEB_DEPS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tuppo-web-deps}
 prefix="$root/$key"

@@ -180,6 +180,10 @@
   function originOf(u) { try { var x = new URL(u, location.href); return x.protocol + '//' + x.host; } catch (e) { return ''; } }
   var http = {
     send: function (url, method, headerLines, body, connectMs, totalMs, maxBytes) {
+      if (!/^https?:\/\//i.test(url)) {
+        return Promise.resolve({ ok: false, status: 0, body: new Uint8Array(0), headers: '',
+                                 error: 'unsupported URL (only http and https): ' + url });
+      }
       var controller = new AbortController();
       var why = '';
       var total = setTimeout(function () { why = 'timeout: the whole request took longer than ' + totalMs + ' ms'; controller.abort(); }, totalMs);
