@@ -21,6 +21,7 @@ if (!siteDir || !outDir) {
   process.exit(2);
 }
 fs.mkdirSync(outDir, { recursive: true });
+for (const old of fs.readdirSync(outDir)) if (/^web-.*\.png$/.test(old)) fs.rmSync(path.join(outDir, old));
 const serveScript = path.resolve(here, '../../tools/web/serve.py');
 // Not 1: the page's real size times the device pixel ratio is what the game draws into.
 const W = 800, H = 450, DPR = 1.5;
