@@ -44,3 +44,17 @@ if [ -f "$here/assets/package.json" ]; then
     touch "$here/assets/node_modules"
   fi
 fi
+
+# The browser build: puppeteer-core drives the system's Chromium (it downloads
+# no browser), and the C libraries are built for Emscripten once per machine.
+if [ -f "$here/../tests/web/package.json" ]; then
+  web="$here/../tests/web"
+  if [ ! -d "$web/node_modules" ] || [ "$web/package-lock.json" -nt "$web/node_modules" ]; then
+    echo "setup: installing npm packages for the browser test"
+    (cd "$web" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+    touch "$web/node_modules"
+  fi
+fi
+if command -v emcc >/dev/null 2>&1 && [ -f "$here/web/deps.sh" ]; then
+  bash "$here/web/deps.sh" >/dev/null
+fi

@@ -3,6 +3,7 @@
 #   FUZZ_SECONDS  seconds per fuzz target (default 60, 30 on a machine of fewer than 8 cores,
 #                 where the targets run one or two at a time; 0 skips fuzzing)
 #   JOBS          parallel build jobs (default: all cores)
+#   WEB_TESTS     0 skips the browser build and its walk in Chromium (default 1)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -64,6 +65,26 @@ else
   status=1
 fi
 
+# The browser build, played in headless Chromium: one count per check of the walk.
+if [ "${WEB_TESTS:-1}" != 0 ]; then
+  echo "== web: configure and build"
+  web_log="build/web-walk.log"
+  if cmake --preset web >/dev/null && cmake --build --preset web -j "$jobs"; then
+    echo "== web: the browser walk"
+    if node tests/web/walk.mjs build/web/web/site build/web/web/shots 2>&1 | tee "$web_log"; then :; else status=1; fi
+    ok=$(grep -c '^ok ' "$web_log" || true)
+    bad=$(grep -c '^FAIL ' "$web_log" || true)
+    grep -q '^browser walk: ' "$web_log" || bad=$((bad + 1))  # the walk itself broke off
+    passed=$((passed + ok))
+    failed=$((failed + bad))
+    [ "$bad" -eq 0 ] || status=1
+  else
+    echo "web: the browser build failed"
+    status=1
+    failed=$((failed + 1))
+  fi
+fi
+
 if [ "$fuzz_seconds" -gt 0 ]; then
   echo "== fuzz: configure and build"
   cmake --preset fuzz >/dev/null
@@ -101,6 +122,6 @@ if [ "$fuzz_seconds" -gt 0 ]; then
   done
 fi
 
-echo "== summary: release, asan and tsan test cases, and one line per fuzz target"
+echo "== summary: release, asan and tsan test cases, the browser walk's checks, and one line per fuzz target"
 echo "tests: $passed passed, $failed failed"
 exit $status

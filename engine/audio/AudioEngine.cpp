@@ -7,7 +7,11 @@
 #include <utility>
 
 #include "engine/audio/RecordingAudioBackend.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/audio/WebAudioBackend.h"
+#else
 #include "engine/audio/SdlAudioBackend.h"
+#endif
 #include "engine/base/FileUtils.h"
 #include "engine/base/Geometry.h"
 #include "engine/base/Log.h"
@@ -15,6 +19,12 @@
 namespace eng {
 
 namespace {
+
+#ifdef __EMSCRIPTEN__
+using PlatformAudioBackend = WebAudioBackend;
+#else
+using PlatformAudioBackend = SdlAudioBackend;
+#endif
 
 AudioEngine* s_instance = nullptr;
 bool s_defaultChosen = false;
@@ -34,11 +44,11 @@ std::unique_ptr<AudioBackend> makeBackend(AudioEngine::BackendKind kind) {
         case AudioEngine::BackendKind::Recording:
             return std::make_unique<RecordingAudioBackend>();
         case AudioEngine::BackendKind::Silent:
-            return std::make_unique<SdlAudioBackend>(true);
+            return std::make_unique<PlatformAudioBackend>(true);
         case AudioEngine::BackendKind::Sdl:
             break;
     }
-    return std::make_unique<SdlAudioBackend>(false);
+    return std::make_unique<PlatformAudioBackend>(false);
 }
 
 float unitVolume(float volume) {
@@ -102,7 +112,7 @@ void AudioEngine::setBackend(std::unique_ptr<AudioBackend> backend) {
     }
     // The old backend may hold the audio device the new one wants.
     _backend.reset();
-    _backend = backend ? std::move(backend) : std::make_unique<SdlAudioBackend>(true);
+    _backend = backend ? std::move(backend) : std::make_unique<PlatformAudioBackend>(true);
     _reported.clear();
     // A new backend starts at full volume; only a changed volume is carried over.
     if (_musicVolume * _duck != 1.0f) applyMusicVolume();

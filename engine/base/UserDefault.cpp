@@ -11,6 +11,11 @@
 #include "engine/base/Log.h"
 #include "engine/base/Plist.h"
 
+#ifdef __EMSCRIPTEN__
+// The page copies the in-memory files of the writable directory to IndexedDB.
+extern "C" void tuppo_web_sync_storage();
+#endif
+
 namespace eng {
 
 namespace {
@@ -275,6 +280,9 @@ bool UserDefault::flush() {
     }
     if (!files->writeStringToFileAtomically(text, _path)) return false;
     _dirty = false;
+#ifdef __EMSCRIPTEN__
+    tuppo_web_sync_storage();
+#endif
     return true;
 }
 

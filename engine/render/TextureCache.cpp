@@ -10,6 +10,10 @@
 #include "engine/render/Image.h"
 #include "engine/render/Texture2D.h"
 
+#ifdef __EMSCRIPTEN__
+extern "C" void tuppo_web_prefetch(const char* path, void (*done)(void*), void* arg);
+#endif
+
 namespace eng {
 
 namespace {
@@ -162,13 +166,41 @@ void TextureCache::addImageAsync(const std::string& path, std::function<void(Tex
         return;
     }
     _callbacks[key].push_back(std::move(callback));
+#ifdef __EMSCRIPTEN__
+    // The browser build has one thread: the page fetches the bytes without
+    // blocking, then the picture is decoded on the main thread.
+    tuppo_web_prefetch(key.c_str(), &TextureCache::webFetched,
+                       new WebFetch{key, !Texture2D::isGLAvailable(), _alive, director});
+#else
     if (_workers.empty()) startWorkers();
     {
         std::lock_guard<std::mutex> lock(_mutex);
         _jobs.push_back({key, key, !Texture2D::isGLAvailable()});
     }
     _wake.notify_one();
+#endif
 }
+
+#ifdef __EMSCRIPTEN__
+void TextureCache::webFetched(void* arg) {
+    std::unique_ptr<WebFetch> fetch(static_cast<WebFetch*>(arg));
+    if (!*fetch->alive) return;
+    auto alive = fetch->alive;
+    const std::string key = fetch->key;
+    const bool headerOnly = fetch->headerOnly;
+    fetch->director->performFunctionInMainThread([alive, key, headerOnly] {
+        if (!*alive) return;
+        auto* image = new (std::nothrow) Image();
+        bool ok = image && (headerOnly ? image->initWithImageFileHeader(key) : image->initWithImageFile(key));
+        if (ok && !headerOnly && image->hasAlpha()) image->premultiplyAlpha();
+        ImageHandle handle = wrap(ok ? image : nullptr);
+        if (!ok && image) image->release();
+        FileStamp stamp;
+        const bool stamped = stampOf(key, stamp);
+        g_instance->finishJob(key, handle.get(), stamped, stamp);
+    });
+}
+#endif
 
 void TextureCache::startWorkers() {
     unsigned n = std::thread::hardware_concurrency();

@@ -81,6 +81,16 @@ private:
     void startWorkers();
     void workerLoop(Director* director);
     void finishJob(const std::string& key, Image* image, bool stamped, FileStamp stamp);
+#ifdef __EMSCRIPTEN__
+    // The browser build: the page has fetched a picture's bytes.
+    struct WebFetch {
+        std::string key;
+        bool headerOnly;
+        std::shared_ptr<bool> alive;
+        Director* director;
+    };
+    static void webFetched(void* fetch);
+#endif
 
     std::unordered_map<std::string, Texture2D*> _textures;
     std::unordered_map<std::string, FileStamp> _stamps;

@@ -252,12 +252,21 @@ void Loading::startLoadingMainPlist(eng::Texture2D* /*texture*/) {
 }
 
 void Loading::startSheetParsing() {
+#ifdef __EMSCRIPTEN__
+    // The browser build has one thread: the sheets are read on the main thread.
+    if (_director) return;
+    _director = eng::Director::getInstance();
+    _workerTag = _tag;
+    _workerAlive = _alive;
+    updateInfo();
+#else
     if (loadThread.joinable()) return;
     // Taken here: the worker must not be the one to create a Director.
     _director = eng::Director::getInstance();
     _workerTag = _tag;
     _workerAlive = _alive;
     loadThread = std::thread(&Loading::updateInfo, this);
+#endif
 }
 
 // The expensive half of registering frames, reading and parsing the sheets'

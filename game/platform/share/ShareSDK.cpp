@@ -7,6 +7,10 @@
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 
+#ifdef __EMSCRIPTEN__
+extern "C" int tuppo_web_share(const char* path, const char* text, const char* url);
+#endif
+
 namespace umeng {
 namespace social {
 
@@ -87,6 +91,19 @@ void ShareSDK::directShare(int platform, const std::string& text, const std::str
         report(callback, platform, kShareFailed, "share: cannot read the picture");
         return;
     }
+#ifdef __EMSCRIPTEN__
+    // In a browser the page shares the picture (Web Share where the browser has it, else a download).
+    const std::string full =
+        eng::FileUtils::isAbsolutePath(imagePath) ? imagePath : files->fullPathForFilename(imagePath);
+    if (!tuppo_web_share(full.c_str(), text.c_str(), _targetUrl.c_str())) {
+        report(callback, platform, kShareFailed, "share: the page could not take the picture");
+        return;
+    }
+    eng::log("share: %s handed to the browser for platform %d", name.c_str(), platform);
+    report(callback, platform, kShareSuccess, "");
+    (void)folder;
+    return;
+#endif
     const std::string stem = name.substr(0, name.rfind('.'));
     if (!files->createDirectory(folder) || !files->writeDataToFileAtomically(picture, folder + name) ||
         !files->writeStringToFileAtomically(text + "\n" + _targetUrl + "\n", folder + stem + ".txt")) {

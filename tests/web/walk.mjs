@@ -1,0 +1,350 @@
+// The browser build played in Debian's Chromium, headless, with touch events:
+// home, the drawing page bought and coloured, a level to its result, the
+// puzzle, the parents' page, Back to the exit question; then a hidden tab and
+// a reload keep coins, stars and the bought page; then, with the server gone,
+// the service worker brings the game up again. Screenshots of every page go
+// to OUT_DIR. No error may reach the browser console.
+//
+//   node walk.mjs SITE_DIR OUT_DIR
+// Env: CHROMIUM (default /usr/bin/chromium).
+import puppeteer from 'puppeteer-core';
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const [siteDir, outDir] = process.argv.slice(2);
+if (!siteDir || !outDir) {
+  console.error('usage: node walk.mjs SITE_DIR OUT_DIR');
+  process.exit(2);
+}
+fs.mkdirSync(outDir, { recursive: true });
+for (const old of fs.readdirSync(outDir)) if (/^web-.*\.png$/.test(old)) fs.rmSync(path.join(outDir, old));
+const serveScript = path.resolve(here, '../../tools/web/serve.py');
+// Not 1: the page's real size times the device pixel ratio is what the game draws into.
+const W = 800, H = 450, DPR = 1.5;
+// The promotion servers are build settings that no test server answers: the
+// game treats them as offline, and only their refused connections are expected.
+const PROMO_HOSTS = ['http://127.0.0.1:18080'];
+
+const failures = [];
+const errors = [];
+let step = 0;
+function check(ok, what) {
+  console.log((ok ? 'ok    ' : 'FAIL  ') + what);
+  if (!ok) failures.push(what);
+  return ok;
+}
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function startServer() {
+  const portFile = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'tuppo-web-')), 'port');
+  const server = spawn('python3', [serveScript, siteDir, '--port', '0', '--port-file', portFile],
+                       { stdio: ['ignore', 'ignore', 'inherit'] });
+  return new Promise((resolve, reject) => {
+    const t0 = Date.now();
+    (function poll() {
+      if (fs.existsSync(portFile) && fs.readFileSync(portFile, 'utf8').trim()) {
+        resolve({ server, port: parseInt(fs.readFileSync(portFile, 'utf8'), 10) });
+      } else if (Date.now() - t0 > 10000) {
+        reject(new Error('the test server did not start'));
+      } else {
+        setTimeout(poll, 50);
+      }
+    })();
+  });
+}
+
+const { server, port } = await startServer();
+const origin = `http://127.0.0.1:${port}`;
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tuppo-chromium-'));
+const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--autoplay-policy=user-gesture-required',
+              '--disable-background-timer-throttling', '--disable-renderer-backgrounding'];
+if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+const browser = await puppeteer.launch({
+  executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: true, args, userDataDir: profile,
+});
+let page = await browser.newPage();
+
+function watch(p) {
+  p.on('console', (m) => {
+    if (m.type() !== 'error') return;
+    const where = (m.location() && m.location().url) || '';
+    if (PROMO_HOSTS.some((h) => where.startsWith(h))) return;
+    errors.push(m.text() + (where ? ' (' + where + ')' : ''));
+  });
+  p.on('pageerror', (e) => errors.push('page error: ' + e.message));
+  p.on('error', (e) => { errors.push('the page crashed: ' + e.message); console.log('page crashed: ' + e.message); });
+}
+watch(page);
+await page.setViewport({ width: W, height: H, deviceScaleFactor: DPR, hasTouch: true });
+
+// A page that stops answering fails the walk instead of hanging it.
+function withTimeout(promise, ms, what) {
+  return Promise.race([promise, sleep(ms).then(() => { throw new Error(what + ': no answer in ' + ms + ' ms'); })]);
+}
+async function probe(query = 'state') {
+  const text = await withTimeout(page.evaluate((q) => (window.Module && Module.calledRun && Module._tuppo_web_probe)
+    ? Module.ccall('tuppo_web_probe', 'string', ['string'], [q]) : 'null', query), 15000, 'probe ' + query)
+    .catch((e) => { console.log('      ' + e.message); return 'null'; });
+  return JSON.parse(text);
+}
+async function waitFor(fn, timeoutMs, what) {
+  const t0 = Date.now();
+  for (;;) {
+    const value = await fn();
+    if (value) return value;
+    if (Date.now() - t0 > timeoutMs) { check(false, what + ' (timed out)'); return null; }
+    await sleep(50);
+  }
+}
+async function reachPage(name, timeoutMs = 30000) {
+  return waitFor(async () => { const s = await probe(); return s && s.page === name ? s : null; }, timeoutMs,
+                 'reached ' + name);
+}
+// Design point (1920 x 1080, y up) -> CSS pixel of the page.
+const css = (p) => ({ x: p[0] / 1920 * W, y: (1080 - p[1]) / 1080 * H });
+async function tap(p) { const c = css(p); await page.touchscreen.tap(c.x, c.y); await sleep(120); }
+async function tapQuery(query, what) {
+  const p = await waitFor(() => probe(query), 10000, what + ' on screen');
+  if (p) await tap(p);
+  return !!p;
+}
+async function back() { await page.keyboard.press('Escape'); await sleep(200); }
+async function shot(name) {
+  await sleep(250);
+  const file = path.join(outDir, `web-${String(++step).padStart(2, '0')}-${name}.png`);
+  await page.screenshot({ path: file });
+  console.log('      shot ' + file);
+}
+
+// ---- the first open: home ----
+const t0 = Date.now();
+await page.goto(`${origin}/index.html?speed=8`);
+let state = await reachPage('HomeLayer', 60000);
+check(!!state, `home reached in ${Date.now() - t0} ms`);
+check(state && state.coins === 100, 'a fresh player has 100 coins');
+await shot('home');
+
+// ---- HTTP through the page's fetch: the redirect rule, the size cap, the timeout ----
+const http = async (url, cap = 1000, totalMs = 10000) => page.evaluate((u, c, t) =>
+  Module.tuppoHttp.send(u, 'GET', [], null, 5000, t, c).then((r) => ({ ok: r.ok, status: r.status, size: r.body.length,
+                                                                        error: r.error })), url, cap, totalMs);
+let answer = await http(`${origin}/__test/redirect-same`);
+check(answer.ok && answer.size === 16, 'a redirect to the same host is followed');
+answer = await http(`${origin}/__test/redirect-host`);
+check(!answer.ok && /redirect/.test(answer.error), 'a redirect to another host is refused: ' + answer.error);
+answer = await http(`${origin}/__test/big`);
+check(!answer.ok && /larger than 1000/.test(answer.error), 'a body over the cap is refused: ' + answer.error);
+answer = await http(`${origin}/__test/slow`, 1000, 500);
+check(!answer.ok && /timeout/.test(answer.error), 'a slow answer times out: ' + answer.error);
+answer = await http('ftp://127.0.0.1/x');
+check(!answer.ok, 'only http and https');
+
+// ---- the drawing page: bought, then coloured ----
+await tapQuery('home:7', 'the drawing button');
+await waitFor(async () => ((await probe()).layers || []).includes('TostLayer'), 5000, 'the price dialog');
+await shot('price');
+await tapQuery('buy', 'the buy button');
+state = await reachPage('ChooseDraw', 30000);
+check(state && state.boughtDraw && state.coins === 0, 'the drawing page is bought for 100 coins');
+await shot('chooser');
+await tapQuery('chooser', 'the colouring item');
+await reachPage('Draw', 30000);
+await sleep(600);
+await tapQuery('palette:2', 'a colour of the palette');
+await sleep(600);
+let paint = await probe('paint');
+if (check(paint && paint.rows.length > 0, 'the colouring page has a picture to colour')) {
+  const onSwatch = (x, y) => paint.palette.some((b) => x >= b[0] && x <= b[0] + b[2] && y >= b[1] && y <= b[1] + b[3]);
+  for (let pass = 0; pass < 2 && !paint.reached; ++pass) {
+    for (const y of paint.rows) {
+      let fx = paint.left - 30 - paint.offset[0], fy = y - paint.offset[1];
+      let sy = fy;
+      while (onSwatch(fx, sy)) sy += 20;
+      let c = css([fx, sy]);
+      await page.touchscreen.touchStart(c.x, c.y);
+      for (let x = paint.left - 30; x <= paint.right + 30; x += 20) {
+        c = css([x - paint.offset[0], fy]);
+        await page.touchscreen.touchMove(c.x, c.y);
+      }
+      await page.touchscreen.touchEnd();
+      await sleep(20);
+      paint = await probe('paint');
+      if (!paint || paint.reached) break;
+    }
+  }
+  check(paint && paint.reached, 'the picture is coloured to the end');
+}
+await sleep(800);
+await shot('coloured');
+await back();
+await waitFor(async () => { const s = await probe(); return s.page === 'ChooseDraw' || s.page === 'HomeLayer'; },
+              10000, 'Back leaves the colouring page');
+// The camera item: the page's file picker, and the chosen picture on the photo page.
+if ((await probe()).page === 'ChooseDraw') {
+  const camera = await probe('chooser:1');
+  if (check(!!camera, 'the chooser has a camera item')) {
+    const [picker] = await Promise.all([withTimeout(page.waitForFileChooser(), 10000, 'the file picker'), tap(camera)])
+      .catch((e) => { console.log('      ' + e.message); return [null]; });
+    if (check(!!picker, 'the camera item opens the file picker')) {
+      check(picker.isMultiple() === false, 'one picture at a time');
+      await picker.accept([path.resolve(siteDir, 'icon-512.png')]);
+      const photo = await waitFor(async () => { const p = await probe('paint'); return p && p.photo ? p : null; },
+                                  15000, 'the chosen picture on the photo page');
+      check(!!photo, 'the chosen picture is on the photo page');
+      await sleep(800);
+      await shot('photo');
+      await back();
+      await waitFor(async () => (await probe()).page !== 'Draw', 10000, 'Back leaves the photo page');
+    }
+  }
+}
+// The browser's own Back button is the Back key too.
+await page.goBack().catch(() => {});
+await reachPage('HomeLayer', 15000);
+
+// ---- a level, played to its result ----
+await tapQuery('home:20', 'the level 1 button');
+await reachPage('FlyGameScene', 30000);
+await sleep(1500);
+await shot('level');
+const levelStart = Date.now();
+let shotPlay = false;
+let lastLog = 0;
+for (;;) {
+  const s = await probe();
+  if (!s) { await sleep(200); continue; }
+  if ((s.layers || []).includes('WinLayer')) break;
+  if (Date.now() - levelStart > 360000) { check(false, 'the level ends within 6 minutes'); break; }
+  const lv = await probe('level');
+  if (!lv) { await sleep(100); continue; }
+  if (lv.card) { await tap(lv.card); continue; }
+  if (Date.now() - lastLog > 10000) { lastLog = Date.now(); console.log('      level: ' + JSON.stringify(lv) + ' ' + s.layers.join(',')); }
+  if (lv.state === 2 && lv.right) {
+    const c = css(lv.right);
+    await page.touchscreen.touchStart(c.x, c.y);
+    await sleep(350);
+    const again = await probe('level');
+    if (again && again.right) { const d = css(again.right); await page.touchscreen.touchMove(d.x, d.y); }
+    await sleep(350);
+    await page.touchscreen.touchEnd();
+    if (!shotPlay) { shotPlay = true; await shot('wave'); }
+    continue;
+  }
+  await sleep(100);
+}
+await sleep(1500);
+state = await probe();
+check(state.stars[0] >= 1, `the level is won with ${state.stars[0]} star(s)`);
+check(state.coins > 0, `the level earned ${state.coins} coins`);
+await shot('result');
+await tapQuery('win:1', 'the result\'s home button');
+await reachPage('HomeLayer', 30000);
+await shot('home-after-level');
+
+// ---- the puzzle ----
+await tapQuery('home:1', 'the puzzle button');
+await reachPage('MemoryCard', 60000);
+let pz = await waitFor(async () => { const p = await probe('puzzle'); return p && p.playable ? p : null; }, 30000,
+                       'the puzzle can be played');
+await sleep(800);  // the scatter
+await shot('puzzle');
+// Each piece and label is pulled by a finger, at most 20 design pixels a move, level with its place and onto it.
+async function drag(from, points) {
+  let at = from;
+  let c = css(at);
+  await page.touchscreen.touchStart(c.x, c.y);
+  await sleep(30);
+  for (const goal of points) {
+    while (Math.hypot(goal[0] - at[0], goal[1] - at[1]) > 0.01) {
+      let dx = goal[0] - at[0], dy = goal[1] - at[1];
+      const len = Math.hypot(dx, dy);
+      if (len > 20) { dx *= 20 / len; dy *= 20 / len; }
+      at = [at[0] + dx, at[1] + dy];
+      c = css(at);
+      await page.touchscreen.touchMove(c.x, c.y);
+      await sleep(8);
+    }
+    await sleep(120);
+  }
+  await page.touchscreen.touchEnd();
+  await sleep(60);
+}
+for (let i = 0; pz && i < pz.pieces; ++i) {
+  const move = await probe('puzzle:' + i);
+  if (!move || !move.grab) continue;
+  await drag(move.grab, [move.via, move.place]);
+}
+pz = await waitFor(async () => { const p = await probe('puzzle'); return p && p.solved ? p : null; }, 10000,
+                   'the puzzle is solved by dragging');
+check(!!pz, 'the puzzle is solved by dragging its pieces');
+await sleep(300);
+await shot('puzzle-solved');
+await back();
+await waitFor(async () => (await probe()).page !== 'MemoryCard', 10000, 'Back leaves the puzzle');
+if ((await probe()).page !== 'HomeLayer') await back();
+await reachPage('HomeLayer', 15000);
+
+// ---- the parents' page ----
+await tapQuery('home:6', 'the parents\' button');
+await reachPage('ToParents', 30000);
+await sleep(800);
+await shot('parents');
+await back();
+await reachPage('HomeLayer', 15000);
+
+// ---- Back on the home screen: the exit question ----
+await sleep(500);
+await back();
+await sleep(800);
+state = await probe();
+check(state.page === 'HomeLayer', 'Back on the home screen keeps the game open (' + state.layers.join(',') + ')');
+await shot('exit-question');
+if (state.layers.length > 1) { await back(); await sleep(500); }
+
+// ---- hidden tab, then reload: progress survives ----
+const before = await probe();
+const other = await browser.newPage();
+await other.bringToFront();
+await sleep(1000);
+await page.bringToFront();
+await other.close();
+await sleep(500);
+const saved = await probe();
+check(saved.storedCoins === before.coins, `hiding the tab stored the coins (${saved.storedCoins})`);
+await page.reload();
+state = await reachPage('HomeLayer', 60000);
+check(state && state.coins === before.coins, `coins survive a reload (${state && state.coins} of ${before.coins})`);
+check(state && state.stars[0] === before.stars[0], 'stars survive a reload');
+check(state && state.boughtDraw, 'the bought drawing page survives a reload');
+await shot('home-reloaded');
+
+// ---- offline: the service worker serves everything ----
+const cached = await waitFor(() => page.evaluate(async () => {
+  if (!navigator.serviceWorker.controller) return false;
+  const index = await (await fetch('assets-index.json')).json();
+  const names = await caches.keys();
+  let n = 0;
+  for (const name of names) n += (await (await caches.open(name)).keys()).length;
+  return n >= Object.keys(index.files).length ? n : false;
+}), 120000, 'the service worker holds every asset');
+check(!!cached, `offline copy: ${cached} files`);
+server.kill();
+await sleep(300);
+await page.reload();
+state = await reachPage('HomeLayer', 60000);
+check(!!state, 'offline, the game starts again to the home screen');
+await shot('home-offline');
+await tapQuery('home:1', 'the puzzle button, offline');
+state = await reachPage('MemoryCard', 60000);
+check(!!state, 'offline, a page not seen before this open still opens');
+
+check(errors.length === 0, 'no error in the browser console' + (errors.length ? ':\n  ' + errors.join('\n  ') : ''));
+await browser.close();
+try { server.kill(); } catch (e) { /* gone already */ }
+fs.rmSync(profile, { recursive: true, force: true });
+console.log(failures.length ? `browser walk: ${failures.length} check(s) failed` : 'browser walk: all checks passed');
+process.exit(failures.length ? 1 : 0);

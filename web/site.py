@@ -1,0 +1,106 @@
+#!/usr/bin/env python3
+"""Lays out the browser build's site next to tuppo.js/tuppo.wasm: the page,
+the service worker (named by a hash of the build), the manifest and icons,
+the asset folder (linked, not copied) and its index with the boot set (what
+the loading scene shows and preloads, fetched while the code compiles)."""
+import argparse
+import hashlib
+import json
+import os
+import re
+import shutil
+import struct
+import zlib
+
+# What the first frames read: the loading scene's own pictures, the font, the
+# home screen's sheet that the loading layer registers, and the loading
+# scene's preload list with its sprite sheets.
+BOOT_PATTERNS = [
+    r"^loading/",
+    r"^fonts/",
+    r"^home/home_shizi\.(plist|png)$",
+    r"^public/pic/p_s[1-5]_000[1-3]\.(png|plist)$",
+    r"^memorycard/image/c_s[1-5]_01\.(png|plist)$",
+    r"^memorycardachieve/image/c_s[1-5]_achieve\.(png|plist)$",
+    r"^memorycardachieve/image/c_bg_0[1-5]\.png$",
+    r"^memorycard/image/c_bg\.jpg$",
+    r"^toastlayer/image/toast\.(png|plist)$",
+    r"^home/home\.(png|plist)$",
+    r"^forparents/image/t_words\.png$",
+    r"^public/audio/p_pressed\.wav$",
+]
+
+
+def png(path, size):
+    # A plain icon: the game's green with a lighter disc, no imaging library needed.
+    rows = []
+    r2 = (size * 0.38) ** 2
+    c = size / 2
+    for y in range(size):
+        row = bytearray([0])
+        for x in range(size):
+            inside = (x - c) ** 2 + (y - c) ** 2 < r2
+            row += bytes((255, 214, 90, 255) if inside else (201, 223, 180, 255))
+        rows.append(bytes(row))
+    raw = zlib.compress(b"".join(rows), 9)
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0))
+                + chunk(b"IDAT", raw) + chunk(b"IEND", b""))
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--shell", required=True)
+    ap.add_argument("--assets", required=True)
+    ap.add_argument("--site", required=True)
+    a = ap.parse_args()
+    os.makedirs(a.site, exist_ok=True)
+
+    files = {}
+    digest = hashlib.sha256()
+    if os.path.isdir(a.assets):
+        for root, _dirs, names in os.walk(a.assets):
+            for name in sorted(names):
+                full = os.path.join(root, name)
+                rel = os.path.relpath(full, a.assets).replace(os.sep, "/")
+                if rel.startswith(".") or "/." in rel:
+                    continue
+                st = os.stat(full)
+                files[rel] = st.st_size
+                digest.update(f"{rel}:{st.st_size}:{int(st.st_mtime)}\n".encode())
+    boot = sorted(rel for rel in files if any(re.search(p, rel) for p in BOOT_PATTERNS))
+    with open(os.path.join(a.site, "assets-index.json"), "w") as f:
+        json.dump({"files": dict(sorted(files.items())), "boot": boot}, f, separators=(",", ":"))
+
+    link = os.path.join(a.site, "assets")
+    if os.path.islink(link) or os.path.isfile(link):
+        os.unlink(link)
+    elif os.path.isdir(link):
+        shutil.rmtree(link)
+    os.symlink(os.path.abspath(a.assets), link)
+
+    for name in ("index.html", "tuppo-page.js", "manifest.webmanifest"):
+        shutil.copyfile(os.path.join(a.shell, name), os.path.join(a.site, name))
+        with open(os.path.join(a.shell, name), "rb") as f:
+            digest.update(f.read())
+    for name in ("tuppo.js", "tuppo.wasm"):
+        p = os.path.join(a.site, name)
+        if os.path.exists(p):
+            with open(p, "rb") as f:
+                digest.update(f.read())
+    with open(os.path.join(a.shell, "sw.js")) as f:
+        sw = f.read()
+    with open(os.path.join(a.site, "sw.js"), "w") as f:
+        f.write(sw.replace("__BUILD__", digest.hexdigest()[:16]))
+    for size in (192, 512):
+        icon = os.path.join(a.site, f"icon-{size}.png")
+        if not os.path.exists(icon):
+            png(icon, size)
+
+
+if __name__ == "__main__":
+    main()
