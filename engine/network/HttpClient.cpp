@@ -149,6 +149,7 @@ bool configure(Job& job) {
 }
 #endif
 
+#ifndef TUPPO_HTTP_NO_CURL
 // scheme, host and port of an absolute address, lower-cased; false if unparsable.
 bool originOf(const std::string& url, std::string& origin) {
     CURLU* parsed = curl_url();
@@ -174,6 +175,7 @@ bool originOf(const std::string& url, std::string& origin) {
 bool isRedirect(long code) {
     return code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
 }
+#endif
 
 }  // namespace
 
