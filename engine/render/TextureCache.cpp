@@ -1,5 +1,6 @@
 #include "engine/render/TextureCache.h"
 
+#include <functional>
 #include <new>
 
 #include "engine/base/FileUtils.h"
@@ -134,6 +135,45 @@ void TextureCache::addImageAsync(const std::string& path, std::function<void(Tex
         _jobs.push_back({key, key, !Texture2D::isGLAvailable()});
     }
     _wake.notify_one();
+}
+
+std::size_t TextureCache::addImagesNow(const std::vector<std::string>& paths) {
+    struct Decode {
+        std::string key;
+        Image image;
+        bool ok = false;
+    };
+    std::vector<std::unique_ptr<Decode>> decodes;
+    std::size_t cached = 0;
+    for (const std::string& path : paths) {
+        const std::string key = resolve(path);
+        if (key.empty()) {
+            log("TextureCache: %s not found", path.c_str());
+            continue;
+        }
+        if (_textures.count(key)) {
+            ++cached;
+            continue;
+        }
+        bool duplicate = false;
+        for (const auto& d : decodes) duplicate = duplicate || d->key == key;
+        if (!duplicate) {
+            decodes.push_back(std::make_unique<Decode>());
+            decodes.back()->key = key;
+        }
+    }
+    const bool headerOnly = !Texture2D::isGLAvailable();
+    auto decode = [headerOnly](Decode& d) {
+        d.ok = headerOnly ? d.image.initWithImageFileHeader(d.key) : d.image.initWithImageFile(d.key);
+        if (d.ok && !headerOnly && d.image.hasAlpha()) d.image.premultiplyAlpha();
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t i = 1; i < decodes.size(); ++i) threads.emplace_back(decode, std::ref(*decodes[i]));
+    if (!decodes.empty()) decode(*decodes[0]);
+    for (auto& thread : threads) thread.join();
+    for (auto& d : decodes)
+        if (d->ok && addImage(&d->image, d->key)) ++cached;
+    return cached;
 }
 
 void TextureCache::startWorkers() {

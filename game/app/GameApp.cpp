@@ -9,6 +9,8 @@
 #include "engine/core/Director.h"
 #include "engine/core/GLView.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Scheduler.h"
+#include "engine/render/SpriteFrameCache.h"
 #include "engine/render/TextureCache.h"
 #include "game/app/HomeLayer.h"
 #include "game/app/Loading.h"
@@ -16,9 +18,9 @@
 #include "game/app/ScoringSystem.h"
 #include "game/draw/ChooseDraw.h"
 #include "game/flygame/FlyGameScene.h"
+#include "game/memorycard/MemoryCard.h"
 #include "game/more/More.h"
 #include "game/more/ToParents.h"
-#include "game/memorycard/MemoryCard.h"
 #include "game/platform/ANDROIDPlayMovie.h"
 #include "game/platform/umeng/MobClickCpp.h"
 #include "game/platform/umeng/MobClickPump.h"
@@ -33,6 +35,11 @@ namespace {
 
 GameApp* g_app = nullptr;
 
+constexpr const char* kPageWatcherKey = "GameApp.pageWatcher";
+// A page registers its sheets while it is built, one or two frames before it runs;
+// sheets asked for within this many frames of the change stay.
+constexpr uint64_t kWantedFrames = 4;
+
 std::string levelName(int level) {
     char name[32];
     std::snprintf(name, sizeof name, "level%d", level);
@@ -46,6 +53,8 @@ GameApp::GameApp() : scoring(new ScoringSystem()) {
 }
 
 GameApp::~GameApp() {
+    if (_watcherGeneration != 0 && eng::Director::getGeneration() == _watcherGeneration)
+        eng::Director::getInstance()->getScheduler()->unschedule(kPageWatcherKey, this);
     if (scoring) scoring->release();
     scoring = nullptr;
     if (g_app == this) g_app = nullptr;
@@ -87,6 +96,8 @@ bool GameApp::applicationDidFinishLaunching() {
     buttleType = 1;
     userLevel = ScoringSystem::getUserLevel();
 
+    watchPageChanges();
+
     // The movie front holds this reference until it runs the scene.
     eng::Scene* scene = Loading::createScene(-1, 0, 0);
     if (!scene) {
@@ -98,6 +109,31 @@ bool GameApp::applicationDidFinishLaunching() {
     _launched = true;
     ANDROIDPlayMovie::PlayVideo();
     return true;
+}
+
+void GameApp::releaseUnusedPictures() {
+    eng::Director* director = eng::Director::getInstance();
+    const uint64_t frame = director->getTotalFrames();
+    const uint64_t since = frame > kWantedFrames ? frame - kWantedFrames : 0;
+    eng::SpriteFrameCache::getInstance()->removeUnusedSpriteSheets(since);
+    eng::TextureCache::getInstance()->removeUnusedTextures();
+}
+
+// Pages replace each other from many places (GameApp, the pages themselves, the loading
+// scene), so the release follows the running scene rather than the navigation calls: on
+// the first tick of a new page the old one has been released.
+void GameApp::watchPageChanges() {
+    eng::Director* director = eng::Director::getInstance();
+    _watchedScene = director->getRunningScene();
+    _watcherGeneration = eng::Director::getGeneration();
+    director->getScheduler()->schedule(
+        [this](float) {
+            const eng::Scene* running = eng::Director::getInstance()->getRunningScene();
+            if (running == _watchedScene) return;
+            _watchedScene = running;
+            releaseUnusedPictures();
+        },
+        this, 0.0f, false, kPageWatcherKey);
 }
 
 void GameApp::applicationDidEnterBackground() {
@@ -215,7 +251,6 @@ void GameApp::toContinue(int level) {
 }
 
 void GameApp::gotoHome() {
-    eng::TextureCache::getInstance()->removeUnusedTextures();
     showScene(createHomeScene(), "the home screen");
 }
 

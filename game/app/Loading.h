@@ -42,9 +42,16 @@ public:
     void replace(float dt);
     void replaceSceneWithPlist();
 
-    // Pictures and sheets of a target, in request order.
-    static std::vector<std::string> picturesOf(int tag);
-    static std::vector<std::string> sheetsOf(int tag);
+    // Pictures and sheets of a target, in request order; level picks the puzzle's set (0..4).
+    static std::vector<std::string> picturesOf(int tag, int level = 0);
+    static std::vector<std::string> sheetsOf(int tag, int level = 0);
+    // For pages reached without the loading scene: registers the target's missing
+    // sheets at once (a synchronous load of what is not there yet).
+    static void ensureSheets(int tag, int level = 0);
+    // Starts decoding the target's pictures ahead of need (no sheet is registered).
+    static void prefetch(int tag, int level = 0);
+    // Drops the target's sheets and their pictures where no node uses them.
+    static void releaseSheets(int tag, int level = 0);
 
     eng::Scene* nextScene = nullptr;
     int imageCount = 0;
@@ -71,6 +78,7 @@ private:
     // destructor resets it while the worker may still run).
     eng::Director* _director = nullptr;
     int _workerTag = 0;
+    int _workerLevel = 0;
     std::weak_ptr<char> _workerAlive;
     // Main thread only.
     bool _sheetsParsed = false;
