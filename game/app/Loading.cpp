@@ -116,15 +116,11 @@ std::vector<std::string> Loading::sheetsOf(int tag, int level) {
 }
 
 void Loading::ensureSheets(int tag, int level) {
+    // The pictures that are not in yet decode side by side; the sheets then find them.
+    eng::TextureCache::getInstance()->addImagesNow(picturesOf(tag, level));
     eng::SpriteFrameCache* frames = eng::SpriteFrameCache::getInstance();
-    std::vector<std::string> missing;
     for (const std::string& sheet : sheetsOf(tag, level))
-        if (!frames->isSpriteFramesWithFileLoaded(sheet)) missing.push_back(sheet);
-    if (missing.empty()) return;
-    // The pictures decode side by side, the sheets then find them in the cache.
-    std::vector<std::string> pictures = picturesOf(tag, level);
-    eng::TextureCache::getInstance()->addImagesNow(pictures);
-    for (const std::string& sheet : missing) frames->addSpriteFramesWithFile(sheet);
+        if (!frames->isSpriteFramesWithFileLoaded(sheet)) frames->addSpriteFramesWithFile(sheet);
 }
 
 void Loading::prefetch(int tag, int level) {

@@ -45,8 +45,8 @@ public:
     // Pictures and sheets of a target, in request order; level picks the puzzle's set (0..4).
     static std::vector<std::string> picturesOf(int tag, int level = 0);
     static std::vector<std::string> sheetsOf(int tag, int level = 0);
-    // For pages reached without the loading scene: registers the target's missing
-    // sheets at once (a synchronous load of what is not there yet).
+    // For pages reached without the loading scene: loads the target's pictures and
+    // registers its sheets at once (a synchronous load, the pictures decoded side by side).
     static void ensureSheets(int tag, int level = 0);
     // Starts decoding the target's pictures ahead of need (no sheet is registered).
     static void prefetch(int tag, int level = 0);
