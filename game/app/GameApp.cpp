@@ -237,6 +237,8 @@ void GameApp::startFlyGame(int level) {
     std::string name = levelName(level);
     umeng::MobClickCpp::startLevel(name.c_str());
     umeng::MobClickCpp::endLogPageView(name.c_str());
+    // The level builds synchronously; its pictures decode side by side first.
+    eng::TextureCache::getInstance()->addImagesNow(Loading::levelPictures(level));
     FlyGameScene* scene = FlyGameScene::create();
     if (scene && !scene->toGame(level)) scene = nullptr;
     showScene(scene, "the word-shooting scene");

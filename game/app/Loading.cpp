@@ -115,6 +115,28 @@ std::vector<std::string> Loading::sheetsOf(int tag, int level) {
     return out;
 }
 
+std::vector<std::string> Loading::levelPictures(int level) {
+    std::vector<std::string> out;
+    if (level < 1 || level > 5) return out;
+    const std::string scenery = "flygame/s" + std::to_string(level) + "/pic/";
+    auto add = [&](const char* path) {
+        const std::string p(path);
+        if (p.compare(0, scenery.size(), scenery) == 0) out.push_back(p);
+    };
+#define RES_IMAGE(member, path) add(path);
+#define RES_PLIST(member, path)
+#define RES_AUDIO(member, path)
+#include "game/app/ResoursesList.inc"
+#undef RES_IMAGE
+#undef RES_PLIST
+#undef RES_AUDIO
+    out.push_back("public/pic/p_s" + std::to_string(level) + "_0001.png");
+    for (const char* shared :
+         {"flygame/baozha.png", "flygame/tuppo_actions.png", "flygame/dangeres.png", "flygame/jinbi.png"})
+        out.emplace_back(shared);
+    return out;
+}
+
 void Loading::ensureSheets(int tag, int level) {
     // The pictures that are not in yet decode side by side; the sheets then find them.
     eng::TextureCache::getInstance()->addImagesNow(picturesOf(tag, level));

@@ -48,6 +48,9 @@ public:
     // For pages reached without the loading scene: loads the target's pictures and
     // registers its sheets at once (a synchronous load, the pictures decoded side by side).
     static void ensureSheets(int tag, int level = 0);
+    // The pictures a level of the word-shooting game builds from (its scenery and vehicle,
+    // its word pictures, the shared explosion, hazard, coin and Tuppo sheets).
+    static std::vector<std::string> levelPictures(int level);
     // Starts decoding the target's pictures ahead of need (no sheet is registered).
     static void prefetch(int tag, int level = 0);
     // Drops the target's sheets and their pictures where no node uses them.
