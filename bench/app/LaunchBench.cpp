@@ -130,14 +130,15 @@ void runLaunch(benchmark::State& state, bool paced) {
                     built =
                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                             .count();
-                if (arrived == 0 && layer && layer->loadedCount == 30) {
+                if (arrived == 0 && layer &&
+                    layer->loadedCount == static_cast<int>(Loading::picturesOf(-1).size())) {
                     arrived =
                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                             .count();
                     arrivedFrame = frames;
                 }
             }
-            // When the last of the 30 pictures had arrived (decoded and uploaded).
+            // When the last of the launch pictures had arrived (decoded and uploaded).
             arrivedSum += arrived;
             // When the home scene had been built (sheets registered, HomeLayer made).
             builtSum += built;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 #include "engine/base/FileUtils.h"
@@ -16,6 +17,10 @@ namespace eng {
 namespace {
 
 SpriteFrameCache* g_instance = nullptr;
+
+uint64_t currentFrame() {
+    return Director::getInstance()->getTotalFrames();
+}
 
 // Numbers of a "{{x,y},{w,h}}" / "{x,y}" string, in order; braces and commas
 // only separate. False on anything else or on a non-finite number.
@@ -76,7 +81,11 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
         log("SpriteFrameCache: %s not found", plist.c_str());
         return false;
     }
-    if (_sheets.count(full)) return true;
+    auto known = _sheets.find(full);
+    if (known != _sheets.end()) {
+        known->second.wantedAt = currentFrame();
+        return true;
+    }
     ValueMap dict = FileUtils::getInstance()->getValueMapFromFile(full);
     const Value& metadata = valueForKey(dict, "metadata");
     std::string textureFile;
@@ -116,7 +125,11 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, Texture
         log("SpriteFrameCache: %s not found", plist.c_str());
         return false;
     }
-    if (_sheets.count(full)) return true;
+    auto known = _sheets.find(full);
+    if (known != _sheets.end()) {
+        known->second.wantedAt = currentFrame();
+        return true;
+    }
     return addSpriteFramesWithDictionary(FileUtils::getInstance()->getValueMapFromFile(full), texture, full);
 }
 
@@ -137,7 +150,9 @@ bool SpriteFrameCache::addSpriteFramesWithDictionary(const ValueMap& dictionary,
         }
     }
     const float texW = float(texture->getPixelsWide()), texH = float(texture->getPixelsHigh());
-    std::set<std::string>& names = _sheets[sheetKey];
+    Sheet& sheet = _sheets[sheetKey];
+    sheet.wantedAt = currentFrame();
+    std::set<std::string>& names = sheet.names;
     int bad = 0;
     for (const auto& entry : framesValue.asValueMap()) {
         if (entry.second.getType() != Value::Type::MAP) {
@@ -178,7 +193,11 @@ bool SpriteFrameCache::addSpriteFramesWithDictionary(const ValueMap& dictionary,
 
 bool SpriteFrameCache::isSpriteFramesWithFileLoaded(const std::string& plist) const {
     const std::string full = FileUtils::getInstance()->fullPathForFilename(plist);
-    return !full.empty() && _sheets.count(full) > 0;
+    if (full.empty()) return false;
+    auto it = _sheets.find(full);
+    if (it == _sheets.end()) return false;
+    it->second.wantedAt = currentFrame();
+    return true;
 }
 
 void SpriteFrameCache::addSpriteFrame(SpriteFrame* frame, const std::string& name) {
@@ -213,8 +232,54 @@ void SpriteFrameCache::removeSpriteFramesFromFile(const std::string& plist) {
     const std::string full = FileUtils::getInstance()->fullPathForFilename(plist);
     auto it = _sheets.find(full);
     if (it == _sheets.end()) return;
-    for (const auto& name : it->second) removeSpriteFrameByName(name);
+    dropSheet(it);
+}
+
+void SpriteFrameCache::dropSheet(std::unordered_map<std::string, Sheet>::iterator it) {
+    for (const auto& name : it->second.names) removeSpriteFrameByName(name);
     _sheets.erase(it);
+}
+
+// Sprites take the frame's texture, not the frame: a sheet is in use when one of its
+// frames is held outside the cache (an animation) or its texture has more holders than
+// the texture cache and the sheet's own frames.
+bool SpriteFrameCache::sheetInUse(const Sheet& sheet) const {
+    Texture2D* texture = nullptr;
+    unsigned holders = 0;
+    for (const auto& name : sheet.names) {
+        auto frame = _frames.find(name);
+        if (frame == _frames.end()) continue;
+        if (frame->second->getReferenceCount() > 1) return true;
+        Texture2D* own = frame->second->getTexture();
+        if (!texture) texture = own;
+        if (own == texture) ++holders;
+    }
+    if (!texture) return false;
+    const std::string& path = texture->getPath();
+    if (!path.empty() && TextureCache::getInstance()->getTextureForKey(path) == texture) ++holders;
+    return texture->getReferenceCount() > holders;
+}
+
+bool SpriteFrameCache::removeSpriteFramesFromFileIfUnused(const std::string& plist) {
+    const std::string full = FileUtils::getInstance()->fullPathForFilename(plist);
+    auto it = _sheets.find(full);
+    if (it == _sheets.end()) return true;
+    if (sheetInUse(it->second)) return false;
+    dropSheet(it);
+    return true;
+}
+
+std::size_t SpriteFrameCache::removeUnusedSpriteSheets(uint64_t wantedSince) {
+    std::size_t dropped = 0;
+    for (auto it = _sheets.begin(); it != _sheets.end();) {
+        auto next = std::next(it);
+        if (it->second.wantedAt < wantedSince && !sheetInUse(it->second)) {
+            dropSheet(it);
+            ++dropped;
+        }
+        it = next;
+    }
+    return dropped;
 }
 
 void SpriteFrameCache::removeSpriteFramesFromTexture(Texture2D* texture) {
@@ -235,8 +300,11 @@ void SpriteFrameCache::removeSpriteFrames() {
 }
 
 void SpriteFrameCache::removeUnusedSpriteFrames() {
+    removeUnusedSpriteSheets(UINT64_MAX);
+    std::set<std::string> inSheets;
+    for (const auto& sheet : _sheets) inSheets.insert(sheet.second.names.begin(), sheet.second.names.end());
     for (auto it = _frames.begin(); it != _frames.end();) {
-        if (it->second->getReferenceCount() == 1) {
+        if (it->second->getReferenceCount() == 1 && !inSheets.count(it->first)) {
             it->second->release();
             it = _frames.erase(it);
         } else {

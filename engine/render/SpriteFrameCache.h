@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -30,6 +31,7 @@ public:
     // From an already read dictionary; sheetKey names the sheet for removal.
     bool addSpriteFramesWithDictionary(const ValueMap& dictionary, Texture2D* texture,
                                        const std::string& sheetKey = std::string());
+    // Asking counts as wanting the sheet (see removeUnusedSpriteSheets).
     bool isSpriteFramesWithFileLoaded(const std::string& plist) const;
 
     void addSpriteFrame(SpriteFrame* frame, const std::string& name);
@@ -40,17 +42,33 @@ public:
     void removeSpriteFramesFromFile(const std::string& plist);
     void removeSpriteFramesFromTexture(Texture2D* texture);
     void removeSpriteFrames();
-    // Frames only the cache holds.
+    // Frames only the cache holds. A sheet goes whole or not at all, so that a sheet
+    // that reads as loaded always has all its frames.
     void removeUnusedSpriteFrames();
+    // Drops every sheet none of whose frames is held outside the cache and that
+    // nobody added or asked for (isSpriteFramesWithFileLoaded) since frame
+    // wantedSince of the Director: a page that has just been built keeps the sheets
+    // it registered for later, while the pages before it lose theirs. Returns the
+    // number of sheets dropped.
+    std::size_t removeUnusedSpriteSheets(uint64_t wantedSince);
+    // Drops the sheet if none of its frames is held outside the cache; true if it is gone.
+    bool removeSpriteFramesFromFileIfUnused(const std::string& plist);
     std::size_t getSpriteFrameCount() const { return _frames.size(); }
+    std::size_t getSheetCount() const { return _sheets.size(); }
 
 private:
     SpriteFrameCache() = default;
     ~SpriteFrameCache();
 
+    struct Sheet {
+        std::set<std::string> names;  // the frames it added
+        uint64_t wantedAt = 0;        // Director frame of the last add or ask
+    };
+    bool sheetInUse(const Sheet& sheet) const;
+    void dropSheet(std::unordered_map<std::string, Sheet>::iterator it);
+
     std::unordered_map<std::string, SpriteFrame*> _frames;
-    // Sheet -> names it added.
-    std::unordered_map<std::string, std::set<std::string>> _sheets;
+    mutable std::unordered_map<std::string, Sheet> _sheets;
 };
 
 }  // namespace eng

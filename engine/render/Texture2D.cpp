@@ -1,5 +1,6 @@
 #include "engine/render/Texture2D.h"
 
+#include <algorithm>
 #include <atomic>
 #include <new>
 #include <vector>
@@ -14,6 +15,57 @@ std::atomic<bool> g_glAvailable{false};
 // Textures are uploaded on the main thread only; atomic so a reader elsewhere is defined.
 std::atomic<uint64_t> g_contentGeneration{0};
 Texture2D* g_white = nullptr;
+
+GLenum glFormatOf(Texture2D::PixelFormat format) {
+    switch (format) {
+        case Texture2D::PixelFormat::A8:
+            return GL_ALPHA;
+        case Texture2D::PixelFormat::RGB565:
+            return GL_RGB;
+        default:
+            return GL_RGBA;
+    }
+}
+
+GLenum glTypeOf(Texture2D::PixelFormat format) {
+    return format == Texture2D::PixelFormat::RGB565 ? GL_UNSIGNED_SHORT_5_6_5 : GL_UNSIGNED_BYTE;
+}
+
+int bytesPerPixel(Texture2D::PixelFormat format) {
+    switch (format) {
+        case Texture2D::PixelFormat::A8:
+            return 1;
+        case Texture2D::PixelFormat::RGB565:
+            return 2;
+        default:
+            return 4;
+    }
+}
+
+bool wantsSixteenBits(const Image& image) {
+    return !image.hasAlpha() &&
+           long(image.getWidth()) * long(image.getHeight()) >= Texture2D::kSixteenBitMinPixels;
+}
+
+// RGBA8 to RGB565 with a 4 x 4 ordered dither, so that the sky's and the sea's soft
+// gradients do not fall into bands.
+std::vector<uint16_t> toRGB565(const uint8_t* rgba, int width, int height) {
+    static const int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+    std::vector<uint16_t> out(std::size_t(width) * std::size_t(height));
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* p = rgba + std::size_t(y) * std::size_t(width) * 4;
+        uint16_t* o = out.data() + std::size_t(y) * std::size_t(width);
+        for (int x = 0; x < width; ++x, p += 4) {
+            const int d = kBayer[y & 3][x & 3];
+            // Steps of 8 (red, blue) and 4 (green): the dither adds up to just under one step.
+            const int r = std::min(255, p[0] + (d >> 1));
+            const int g = std::min(255, p[1] + (d >> 2));
+            const int b = std::min(255, p[2] + (d >> 1));
+            o[x] = uint16_t(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+        }
+    }
+    return out;
+}
 }  // namespace
 
 uint64_t Texture2D::getContentGeneration() {
@@ -72,9 +124,13 @@ bool Texture2D::initWithImage(Image* image) {
     if (image->isHeaderOnly() || !g_glAvailable) {
         _pixelsWide = image->getWidth();
         _pixelsHigh = image->getHeight();
-        _format = PixelFormat::RGBA8888;
+        _format = wantsSixteenBits(*image) ? PixelFormat::RGB565 : PixelFormat::RGBA8888;
         _premultiplied = true;
         return true;
+    }
+    if (wantsSixteenBits(*image)) {
+        std::vector<uint16_t> packed = toRGB565(image->getData(), image->getWidth(), image->getHeight());
+        return initWithData(packed.data(), PixelFormat::RGB565, image->getWidth(), image->getHeight(), true);
     }
     if (image->hasAlpha() && !image->isPremultipliedAlpha()) image->premultiplyAlpha();
     return initWithData(image->getData(), PixelFormat::RGBA8888, image->getWidth(), image->getHeight(),
@@ -98,9 +154,9 @@ bool Texture2D::initWithData(const void* data, PixelFormat format, int pixelsWid
     if (!_name) glGenTextures(1, &_name);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, _name);
-    const GLenum glFormat = format == PixelFormat::A8 ? GL_ALPHA : GL_RGBA;
-    glPixelStorei(GL_UNPACK_ALIGNMENT, format == PixelFormat::A8 ? 1 : 4);
-    glTexImage2D(GL_TEXTURE_2D, 0, glFormat, pixelsWide, pixelsHigh, 0, glFormat, GL_UNSIGNED_BYTE, data);
+    const GLenum glFormat = glFormatOf(format);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, bytesPerPixel(format));
+    glTexImage2D(GL_TEXTURE_2D, 0, glFormat, pixelsWide, pixelsHigh, 0, glFormat, glTypeOf(format), data);
     applyParameters();
     const GLenum err = glGetError();
     if (err != GL_NO_ERROR) {
@@ -119,15 +175,13 @@ bool Texture2D::updateWithData(const void* data, int x, int y, int width, int he
     ++g_contentGeneration;
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, _name);
-    const GLenum glFormat = _format == PixelFormat::A8 ? GL_ALPHA : GL_RGBA;
-    glPixelStorei(GL_UNPACK_ALIGNMENT, _format == PixelFormat::A8 ? 1 : 4);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, glFormat, GL_UNSIGNED_BYTE, data);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, bytesPerPixel(_format));
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, glFormatOf(_format), glTypeOf(_format), data);
     return true;
 }
 
 std::size_t Texture2D::getByteSize() const {
-    const std::size_t bpp = _format == PixelFormat::A8 ? 1 : 4;
-    return std::size_t(_pixelsWide) * std::size_t(_pixelsHigh) * bpp;
+    return std::size_t(_pixelsWide) * std::size_t(_pixelsHigh) * std::size_t(bytesPerPixel(_format));
 }
 
 void Texture2D::applyParameters() {

@@ -13,12 +13,15 @@ namespace eng {
 
 class Image;
 
-// A GL texture (RGBA8 or A8). Points equal pixels (content scale 1). Without a
+// A GL texture (RGBA8, RGB565 or A8). Points equal pixels (content scale 1). Without a
 // GL context (null backend) a texture keeps its size only, so everything that
 // lays out by texture size behaves as in a real run.
 class Texture2D : public Ref {
 public:
-    enum class PixelFormat { RGBA8888, A8 };
+    enum class PixelFormat { RGBA8888, RGB565, A8 };
+    // Pictures without alpha from this many pixels up are kept in 16 bits (RGB565, dithered):
+    // half the memory of the large opaque backgrounds.
+    static constexpr long kSixteenBitMinPixels = 512L * 512L;
 
     static Texture2D* create();
     // Uploads the image (premultiplied here if it is not yet); size only for a header-only image.
@@ -26,7 +29,8 @@ public:
     ~Texture2D() override;
 
     bool initWithImage(Image* image);
-    // data may be null (allocates uninitialised storage, e.g. for a render target).
+    // data may be null (allocates uninitialised storage, e.g. for a render target); RGB565
+    // data is 2 bytes a pixel.
     bool initWithData(const void* data, PixelFormat format, int pixelsWide, int pixelsHigh,
                       bool premultiplied = true);
     // Replaces a sub-rectangle (rows top to bottom in data, y from the top).

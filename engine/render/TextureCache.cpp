@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <new>
 
 #include "engine/base/FileUtils.h"
@@ -201,6 +202,50 @@ void TextureCache::webFetched(void* arg) {
     });
 }
 #endif
+
+std::size_t TextureCache::addImagesNow(const std::vector<std::string>& paths) {
+    struct Decode {
+        std::string key;
+        Image image;
+        bool ok = false;
+    };
+    std::vector<std::unique_ptr<Decode>> decodes;
+    std::size_t cached = 0;
+    for (const std::string& path : paths) {
+        const std::string key = resolve(path);
+        if (key.empty()) {
+            log("TextureCache: %s not found", path.c_str());
+            continue;
+        }
+        if (_textures.count(key)) {
+            ++cached;
+            continue;
+        }
+        bool duplicate = false;
+        for (const auto& d : decodes) duplicate = duplicate || d->key == key;
+        if (!duplicate) {
+            decodes.push_back(std::make_unique<Decode>());
+            decodes.back()->key = key;
+        }
+    }
+    const bool headerOnly = !Texture2D::isGLAvailable();
+    auto decode = [headerOnly](Decode& d) {
+        d.ok = headerOnly ? d.image.initWithImageFileHeader(d.key) : d.image.initWithImageFile(d.key);
+        if (d.ok && !headerOnly && d.image.hasAlpha()) d.image.premultiplyAlpha();
+    };
+#ifdef __EMSCRIPTEN__
+    // The browser build has no threads: one after another.
+    for (auto& d : decodes) decode(*d);
+#else
+    std::vector<std::thread> threads;
+    for (std::size_t i = 1; i < decodes.size(); ++i) threads.emplace_back(decode, std::ref(*decodes[i]));
+    if (!decodes.empty()) decode(*decodes[0]);
+    for (auto& thread : threads) thread.join();
+#endif
+    for (auto& d : decodes)
+        if (d->ok && addImage(&d->image, d->key)) ++cached;
+    return cached;
+}
 
 void TextureCache::startWorkers() {
     unsigned n = std::thread::hardware_concurrency();

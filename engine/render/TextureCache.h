@@ -39,6 +39,10 @@ public:
     // Decodes on the worker pool; the call-back gets the texture (null on failure) on the
     // main thread, at the start of a later frame. A cached texture calls back at the next frame.
     void addImageAsync(const std::string& path, std::function<void(Texture2D*)> callback);
+    // Loads the pictures that are not cached yet at once, decoding them side by side on
+    // threads of their own and uploading them here: a synchronous load that costs about
+    // the slowest picture rather than their sum. Returns how many are in the cache after.
+    std::size_t addImagesNow(const std::vector<std::string>& paths);
     // The call-backs of pending loads for path (or all) are dropped; decoding may still finish.
     void unbindImageAsync(const std::string& path);
     void unbindAllImageAsync();

@@ -13,6 +13,7 @@
 #include "engine/core/GLView.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Scheduler.h"
+#include "engine/render/SpriteFrameCache.h"
 #include "engine/render/TextureCache.h"
 #include "game/app/HomeLayer.h"
 #include "game/app/Loading.h"
@@ -38,6 +39,11 @@ namespace {
 
 GameApp* g_app = nullptr;
 
+constexpr const char* kPageWatcherKey = "GameApp.pageWatcher";
+// A page registers its sheets while it is built, one or two frames before it runs;
+// sheets asked for within this many frames of the change stay.
+constexpr uint64_t kWantedFrames = 4;
+
 std::string levelName(int level) {
     char name[32];
     std::snprintf(name, sizeof name, "level%d", level);
@@ -51,6 +57,8 @@ GameApp::GameApp() : scoring(new ScoringSystem()) {
 }
 
 GameApp::~GameApp() {
+    if (_watcherGeneration != 0 && eng::Director::getGeneration() == _watcherGeneration)
+        eng::Director::getInstance()->getScheduler()->unschedule(kPageWatcherKey, this);
     if (scoring) scoring->release();
     scoring = nullptr;
     if (g_app == this) g_app = nullptr;
@@ -113,6 +121,8 @@ bool GameApp::applicationDidFinishLaunching() {
     // fireworks...); the word game's model still reseeds before each draw.
     srand48(static_cast<long>(FlyGameModel::now()));
 
+    watchPageChanges();
+
     // The movie front holds this reference until it runs the scene.
     eng::Scene* scene = Loading::createScene(-1, 0, 0);
     if (!scene) {
@@ -124,6 +134,31 @@ bool GameApp::applicationDidFinishLaunching() {
     _launched = true;
     ANDROIDPlayMovie::PlayVideo();
     return true;
+}
+
+void GameApp::releaseUnusedPictures() {
+    eng::Director* director = eng::Director::getInstance();
+    const uint64_t frame = director->getTotalFrames();
+    const uint64_t since = frame > kWantedFrames ? frame - kWantedFrames : 0;
+    eng::SpriteFrameCache::getInstance()->removeUnusedSpriteSheets(since);
+    eng::TextureCache::getInstance()->removeUnusedTextures();
+}
+
+// Pages replace each other from many places (GameApp, the pages themselves, the loading
+// scene), so the release follows the running scene rather than the navigation calls: on
+// the first tick of a new page the old one has been released.
+void GameApp::watchPageChanges() {
+    eng::Director* director = eng::Director::getInstance();
+    _watchedScene = director->getRunningScene();
+    _watcherGeneration = eng::Director::getGeneration();
+    director->getScheduler()->schedule(
+        [this](float) {
+            const eng::Scene* running = eng::Director::getInstance()->getRunningScene();
+            if (running == _watchedScene) return;
+            _watchedScene = running;
+            releaseUnusedPictures();
+        },
+        this, 0.0f, false, kPageWatcherKey);
 }
 
 void GameApp::applicationDidEnterBackground() {
@@ -227,6 +262,8 @@ void GameApp::startFlyGame(int level) {
     std::string name = levelName(level);
     umeng::MobClickCpp::startLevel(name.c_str());
     umeng::MobClickCpp::endLogPageView(name.c_str());
+    // The level builds synchronously; its pictures decode side by side first.
+    eng::TextureCache::getInstance()->addImagesNow(Loading::levelPictures(level));
     FlyGameScene* scene = FlyGameScene::create();
     if (scene && !scene->toGame(level)) scene = nullptr;
     showScene(scene, "the word-shooting scene");
@@ -241,7 +278,6 @@ void GameApp::toContinue(int level) {
 }
 
 void GameApp::gotoHome() {
-    eng::TextureCache::getInstance()->removeUnusedTextures();
     showScene(createHomeScene(), "the home screen");
 }
 

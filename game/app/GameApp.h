@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "engine/core/Application.h"
@@ -48,6 +49,10 @@ public:
     void toMoreGame();
     void toWenhao();
 
+    // Drops the sheets and pictures that no page holds any more (those a page asked for
+    // in the last few frames stay). Runs by itself at every change of page.
+    static void releaseUnusedPictures();
+
     // True once the launch sequence has completed.
     bool isLaunched() const { return _launched; }
 
@@ -75,6 +80,10 @@ public:
 
 private:
     bool _launched = false;
+    // The page seen by the watcher that releases pictures on every change of page.
+    const eng::Scene* _watchedScene = nullptr;
+    uint64_t _watcherGeneration = 0;
+    void watchPageChanges();
 
     // Replaces the running scene (or runs the first one); a null scene logs
     // and keeps the current page.

@@ -17,6 +17,7 @@
 #include "engine/render/ProgressTo.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/SpriteFrameCache.h"
+#include "engine/render/Texture2D.h"
 #include "engine/render/TextureCache.h"
 #include "game/app/GameApp.h"
 #include "game/app/Resourses.h"
@@ -32,11 +33,16 @@ namespace {
 constexpr int kProgressTag = 4;
 constexpr int kLabelTag = 5;
 
-const char* const kLevelPictures[] = {
-    "public/pic/p_s1_0001.png",     "public/pic/p_s2_0001.png",     "public/pic/p_s3_0001.png",
-    "public/pic/p_s4_0001.png",     "public/pic/p_s5_0001.png",     "memorycard/image/c_s1_01.png",
-    "memorycard/image/c_s2_01.png", "memorycard/image/c_s3_01.png", "memorycard/image/c_s4_01.png",
-    "memorycard/image/c_s5_01.png",
+// At launch only what the home screen shows (and its dialog sheet): every other page
+// loads its own pictures, and they are released when no page holds them any more.
+const char* const kHomePictures[] = {
+    "home/home.png",        "toastlayer/image/toast.png", "home/home_bj.png",          "home/h_tocard.png",
+    "home/h_toparents.png", "home/home_draw_locked.png",  "home/home_draw_shipin.png",
+};
+
+const char* const kHomeSheets[] = {
+    "home/home.plist",
+    "toastlayer/image/toast.plist",
 };
 
 const char* const kAchievePictures[] = {
@@ -45,34 +51,18 @@ const char* const kAchievePictures[] = {
     "memorycardachieve/image/c_s5_achieve.png",
 };
 
-const char* const kHomeExtraPictures[] = {
-    "toastlayer/image/toast.png",
-    "home/home.png",
-    "memorycard/image/c_bg.jpg",
-    "memorycardachieve/image/c_bg_01.png",
-    "memorycardachieve/image/c_bg_02.png",
-    "memorycardachieve/image/c_bg_03.png",
-    "memorycardachieve/image/c_bg_04.png",
+const char* const kAchieveBackgrounds[] = {
+    "memorycardachieve/image/c_bg_01.png", "memorycardachieve/image/c_bg_02.png",
+    "memorycardachieve/image/c_bg_03.png", "memorycardachieve/image/c_bg_04.png",
     "memorycardachieve/image/c_bg_05.png",
-    "forparents/image/t_words.png",
-    "public/pic/p_s1_0002.png",
-    "public/pic/p_s2_0002.png",
-    "public/pic/p_s3_0002.png",
-    "public/pic/p_s3_0003.png",
-    "public/pic/p_s4_0002.png",
-    "public/pic/p_s5_0002.png",
 };
 
-const char* const kHomeExtraSheets[] = {
-    "home/home.plist",
-    "toastlayer/image/toast.plist",
-    "public/pic/p_s1_0002.plist",
-    "public/pic/p_s2_0002.plist",
-    "public/pic/p_s3_0002.plist",
-    "public/pic/p_s3_0003.plist",
-    "public/pic/p_s4_0002.plist",
-    "public/pic/p_s5_0002.plist",
-};
+// The puzzle shows one set (a level's ten objects) at a time: its picture sheets.
+std::vector<std::string> puzzleSheetPictures(int level) {
+    if (level < 0 || level > 4) level = 0;
+    const std::string n = std::to_string(level + 1);
+    return {"public/pic/p_s" + n + "_0001.png", "memorycard/image/c_s" + n + "_01.png"};
+}
 
 template <std::size_t N>
 void append(std::vector<std::string>& out, const char* const (&paths)[N]) {
@@ -84,38 +74,91 @@ std::string withExtension(const std::string& path, const char* extension) {
     return (dot == std::string::npos ? path : path.substr(0, dot)) + extension;
 }
 
-// How many pictures a target waits for before registering its sheets.
-int expectedCount(int tag, int imageCount) {
-    switch (tag) {
-        case -1:
-            return imageCount;
-        case 1:
-            return 10;
-        case 2:
-            return 5;
-        default:
-            return -1;
-    }
-}
-
 }  // namespace
 
-std::vector<std::string> Loading::picturesOf(int tag) {
+std::vector<std::string> Loading::picturesOf(int tag, int level) {
     std::vector<std::string> out;
-    if (tag == -1 || tag == 1) append(out, kLevelPictures);
-    if (tag == -1 || tag == 2) append(out, kAchievePictures);
-    if (tag == -1) append(out, kHomeExtraPictures);
+    switch (tag) {
+        case -1:
+            append(out, kHomePictures);
+            break;
+        case 1:
+            out = puzzleSheetPictures(level);
+            out.emplace_back("memorycard/image/c_bg.jpg");
+            break;
+        case 2:
+            append(out, kAchievePictures);
+            append(out, kAchieveBackgrounds);
+            break;
+        default:
+            break;
+    }
     return out;
 }
 
-std::vector<std::string> Loading::sheetsOf(int tag) {
+std::vector<std::string> Loading::sheetsOf(int tag, int level) {
     std::vector<std::string> out;
-    if (tag == -1 || tag == 1)
-        for (const char* picture : kLevelPictures) out.push_back(withExtension(picture, ".plist"));
-    if (tag == -1 || tag == 2)
-        for (const char* picture : kAchievePictures) out.push_back(withExtension(picture, ".plist"));
-    if (tag == -1) append(out, kHomeExtraSheets);
+    switch (tag) {
+        case -1:
+            append(out, kHomeSheets);
+            break;
+        case 1:
+            for (const std::string& picture : puzzleSheetPictures(level))
+                out.push_back(withExtension(picture, ".plist"));
+            break;
+        case 2:
+            for (const char* picture : kAchievePictures) out.push_back(withExtension(picture, ".plist"));
+            break;
+        default:
+            break;
+    }
     return out;
+}
+
+std::vector<std::string> Loading::levelPictures(int level) {
+    std::vector<std::string> out;
+    if (level < 1 || level > 5) return out;
+    const std::string scenery = "flygame/s" + std::to_string(level) + "/pic/";
+    auto add = [&](const char* path) {
+        const std::string p(path);
+        if (p.compare(0, scenery.size(), scenery) == 0) out.push_back(p);
+    };
+#define RES_IMAGE(member, path) add(path);
+#define RES_PLIST(member, path)
+#define RES_AUDIO(member, path)
+#include "game/app/ResoursesList.inc"
+#undef RES_IMAGE
+#undef RES_PLIST
+#undef RES_AUDIO
+    out.push_back("public/pic/p_s" + std::to_string(level) + "_0001.png");
+    for (const char* shared :
+         {"flygame/baozha.png", "flygame/tuppo_actions.png", "flygame/dangeres.png", "flygame/jinbi.png"})
+        out.emplace_back(shared);
+    return out;
+}
+
+void Loading::ensureSheets(int tag, int level) {
+    // The pictures that are not in yet decode side by side; the sheets then find them.
+    eng::TextureCache::getInstance()->addImagesNow(picturesOf(tag, level));
+    eng::SpriteFrameCache* frames = eng::SpriteFrameCache::getInstance();
+    for (const std::string& sheet : sheetsOf(tag, level))
+        if (!frames->isSpriteFramesWithFileLoaded(sheet)) frames->addSpriteFramesWithFile(sheet);
+}
+
+void Loading::prefetch(int tag, int level) {
+    eng::TextureCache* textures = eng::TextureCache::getInstance();
+    for (const std::string& picture : picturesOf(tag, level))
+        if (!textures->getTextureForKey(picture)) textures->addImageAsync(picture, nullptr);
+}
+
+void Loading::releaseSheets(int tag, int level) {
+    eng::SpriteFrameCache* frames = eng::SpriteFrameCache::getInstance();
+    eng::TextureCache* textures = eng::TextureCache::getInstance();
+    for (const std::string& sheet : sheetsOf(tag, level)) {
+        if (!frames->removeSpriteFramesFromFileIfUnused(sheet)) continue;
+        eng::Texture2D* texture = textures->getTextureForKey(withExtension(sheet, ".png"));
+        if (texture && texture->getReferenceCount() == 1) textures->removeTexture(texture);
+    }
 }
 
 eng::Scene* Loading::createScene(int tag, int level, int num) {
@@ -209,7 +252,7 @@ void Loading::replace(float /*dt*/) {
     // The property lists are read while the pictures decode, so that registering them
     // once the last picture is in costs no extra frame.
     startSheetParsing();
-    std::vector<std::string> pictures = picturesOf(_tag);
+    std::vector<std::string> pictures = picturesOf(_tag, _level);
     if (_tag == -1) {
         for (const std::string& picture : pictures) addImageAsync(picture);
         return;
@@ -243,7 +286,10 @@ void Loading::startLoadingMainPlist(eng::Texture2D* /*texture*/) {
             label->setString(text);
         }
     }
-    if (loadedCount == expectedCount(_tag, imageCount)) {
+    const int expected = _tag == -1                 ? imageCount
+                         : (_tag == 1 || _tag == 2) ? static_cast<int>(picturesOf(_tag, _level).size())
+                                                    : -1;
+    if (loadedCount == expected) {
         _allArrived = true;
         // A layer that was never entered has not started reading its sheets yet.
         startSheetParsing();
@@ -264,6 +310,7 @@ void Loading::startSheetParsing() {
     // Taken here: the worker must not be the one to create a Director.
     _director = eng::Director::getInstance();
     _workerTag = _tag;
+    _workerLevel = _level;
     _workerAlive = _alive;
     loadThread = std::thread(&Loading::updateInfo, this);
 #endif
@@ -278,7 +325,7 @@ void Loading::startSheetParsing() {
 void Loading::updateInfo() {
     eng::FileUtils* files = eng::FileUtils::getInstance();
     auto parsed = std::make_shared<std::vector<ParsedSheet>>();
-    for (const std::string& sheet : sheetsOf(_workerTag)) {
+    for (const std::string& sheet : sheetsOf(_workerTag, _workerLevel)) {
         ParsedSheet entry;
         // The frame cache names a sheet by its resolved path, as when it loads the file itself.
         entry.plist = files->fullPathForFilename(sheet);

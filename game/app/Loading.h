@@ -42,9 +42,19 @@ public:
     void replace(float dt);
     void replaceSceneWithPlist();
 
-    // Pictures and sheets of a target, in request order.
-    static std::vector<std::string> picturesOf(int tag);
-    static std::vector<std::string> sheetsOf(int tag);
+    // Pictures and sheets of a target, in request order; level picks the puzzle's set (0..4).
+    static std::vector<std::string> picturesOf(int tag, int level = 0);
+    static std::vector<std::string> sheetsOf(int tag, int level = 0);
+    // For pages reached without the loading scene: loads the target's pictures and
+    // registers its sheets at once (a synchronous load, the pictures decoded side by side).
+    static void ensureSheets(int tag, int level = 0);
+    // The pictures a level of the word-shooting game builds from (its scenery and vehicle,
+    // its word pictures, the shared explosion, hazard, coin and Tuppo sheets).
+    static std::vector<std::string> levelPictures(int level);
+    // Starts decoding the target's pictures ahead of need (no sheet is registered).
+    static void prefetch(int tag, int level = 0);
+    // Drops the target's sheets and their pictures where no node uses them.
+    static void releaseSheets(int tag, int level = 0);
 
     eng::Scene* nextScene = nullptr;
     int imageCount = 0;
@@ -71,6 +81,7 @@ private:
     // destructor resets it while the worker may still run).
     eng::Director* _director = nullptr;
     int _workerTag = 0;
+    int _workerLevel = 0;
     std::weak_ptr<char> _workerAlive;
     // Main thread only.
     bool _sheetsParsed = false;

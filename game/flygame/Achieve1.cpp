@@ -25,6 +25,7 @@
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/ui/ScrollView.h"
 #include "game/app/GameApp.h"
+#include "game/app/Loading.h"
 #include "game/app/WordNames.h"
 #include "game/app/Resourses.h"
 #include "game/flygame/FlyGameLayer.h"
@@ -106,10 +107,9 @@ bool Achieve1::init() {
     if (!Layer::init()) return false;
     canPlayEffect = true;
     setTag(1);
-    for (int k = 1; k <= 5; ++k) {
-        ensureSheet(format("memorycardachieve/image/c_s%d_achieve.plist", k));
-        ensureSheet(format("public/pic/p_s%d_0001.plist", k));
-    }
+    // The five sheets and backgrounds, decoded side by side (the puzzle album's own set); a
+    // word's animation frames (its level's picture sheet) load when it is tapped.
+    Loading::ensureSheets(2);
     GameApp* game = GameApp::getInstance();
 
     struct Fixed {
@@ -356,6 +356,7 @@ void Achieve1::playAnimation(Node* picture) {
     if (animatedPicture) animatedPicture->stopActionByTag(kAnimationAction);
     const auto* info = static_cast<const PictureInfo*>(picture->getUserData());
     if (!info) return;
+    ensureSheet(format("public/pic/p_s%d_0001.plist", picture->getTag() / 100));
     SpriteFrameCache* cache = SpriteFrameCache::getInstance();
     std::vector<SpriteFrame*> frames;
     auto add = [&](const std::string& name) {

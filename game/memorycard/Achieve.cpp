@@ -21,6 +21,7 @@
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/ui/ScrollView.h"
 #include "game/app/GameApp.h"
+#include "game/app/Loading.h"
 #include "game/app/WordNames.h"
 #include "game/memorycard/MemoryCard.h"
 
@@ -61,6 +62,7 @@ eng::Sprite* frameSprite(const std::string& name) {
 eng::Scene* Achieve::createScene(int level, int num) {
     gameLevel = level;
     gameNum = num;
+    Loading::ensureSheets(2);
     eng::Scene* scene = eng::Scene::create();
     Achieve* layer = Achieve::create();
     if (!scene || !layer) return nullptr;

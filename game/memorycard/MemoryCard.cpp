@@ -34,6 +34,7 @@
 #include "engine/render/SpriteFrame.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "game/app/GameApp.h"
+#include "game/app/Loading.h"
 #include "game/memorycard/Achieve.h"
 #include "game/platform/umeng/MobClickCpp.h"
 
@@ -167,6 +168,7 @@ bool hitTest(eng::Node* node, const eng::Vec2& worldPoint) {
 eng::Scene* MemoryCard::createScene(int level, int num) {
     currentLevel = level;
     currentNum = num;
+    Loading::ensureSheets(1, level);
     eng::Scene* scene = eng::Scene::create();
     if (!scene) return nullptr;
     MemoryCard* layer = MemoryCard::create();
@@ -577,9 +579,14 @@ void MemoryCard::nextObject() {
     } else if (currentNum < 9) {
         ++currentNum;
     } else {
+        // The next set's pictures come in, the finished set's go.
+        const int finished = currentLevel;
         currentNum = 0;
         currentLevel = currentLevel < 4 ? currentLevel + 1 : 0;
+        Loading::ensureSheets(1, currentLevel);
+        Loading::releaseSheets(1, finished);
     }
+    if (currentNum == 9) Loading::prefetch(1, currentLevel < 4 ? currentLevel + 1 : 0);
 
     const std::string shapeFile = shapeFileOf(currentLevel, currentNum);
     eng::PhysicsShapeCache::getInstance()->addShapesWithFile(shapeFile);

@@ -12,6 +12,10 @@ MAX_SIDE = 4096
 
 def png_bytes(img):
     buf = io.BytesIO()
+    # A picture without a see-through pixel goes out without alpha: the engine uploads the large
+    # ones as 16-bit textures.
+    if img.mode == "RGBA" and img.getchannel("A").getextrema()[0] == 255:
+        img = img.convert("RGB")
     img.save(buf, "PNG", compress_level=9)
     return buf.getvalue()
 

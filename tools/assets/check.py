@@ -22,14 +22,11 @@ sys.path.insert(0, HERE)
 
 import catalogue  # noqa: E402
 
-# Pictures the loading scene preloads at launch (their RGBA8 textures must fit the budget).
-PRELOADED = ([f"public/pic/p_s{k}_0001.png" for k in range(1, 6)] + [f"memorycard/image/c_s{k}_01.png" for k in range(1, 6)]
-             + [f"memorycardachieve/image/c_s{k}_achieve.png" for k in range(1, 6)]
-             + ["toastlayer/image/toast.png", "home/home.png", "memorycard/image/c_bg.jpg"]
-             + [f"memorycardachieve/image/c_bg_0{k}.png" for k in range(1, 6)] + ["forparents/image/t_words.png"]
-             + ["public/pic/p_s1_0002.png", "public/pic/p_s2_0002.png", "public/pic/p_s3_0002.png", "public/pic/p_s3_0003.png",
-                "public/pic/p_s4_0002.png", "public/pic/p_s5_0002.png"])
-TEXTURE_BUDGET = 160 * 1024 * 1024
+# Pictures the loading scene preloads at launch: what the home screen shows (every other
+# page loads its own); their RGBA8 textures must fit the budget.
+PRELOADED = ["home/home.png", "toastlayer/image/toast.png", "home/home_bj.png", "home/h_tocard.png",
+             "home/h_toparents.png", "home/home_draw_locked.png", "home/home_draw_shipin.png"]
+TEXTURE_BUDGET = 16 * 1024 * 1024
 FOLDER_BUDGET = 150 * 1000 * 1000
 HAZARD_KEYS = {"cangying", "wenzi", "wuya", "yu1", "yu2", "zhadan", "zhizhu"}
 PARTICLE_KEYS = ["maxParticles", "duration", "emitterType", "particleLifespan", "angle", "angleVariance", "speed",
@@ -89,6 +86,17 @@ def image_size(path):
                 h, w = struct.unpack(">HH", f.read(4))
                 return w, h
             f.seek(seglen - 2, 1)
+
+
+def texture_bytes_per_pixel(path, w, h):
+    """What the engine uploads: 16 bits for a large picture without alpha, else RGBA8."""
+    with open(path, "rb") as f:
+        head = f.read(64)
+    if head[:8] == b"\x89PNG\r\n\x1a\n":
+        opaque = head[25] in (0, 2) and b"tRNS" not in head
+    else:
+        opaque = True  # JPEG
+    return 2 if opaque and w * h >= 512 * 512 else 4
 
 
 def level_words():
@@ -564,9 +572,9 @@ def check_budgets(c):
     for p in PRELOADED:
         if os.path.isfile(c.path(p)):
             w, h = image_size(c.path(p))
-            total += w * h * 4
+            total += w * h * texture_bytes_per_pixel(c.path(p), w, h)
     size = sum(os.path.getsize(os.path.join(d, f)) for d, _, fs in os.walk(c.root) for f in fs)
-    c.ok(total < TEXTURE_BUDGET, f"preloaded textures take {total / 2**20:.1f} MiB (budget 160 MiB)")
+    c.ok(total < TEXTURE_BUDGET, f"preloaded textures take {total / 2**20:.1f} MiB (budget {TEXTURE_BUDGET / 2**20:.0f} MiB)")
     c.ok(size < FOLDER_BUDGET, f"asset folder is {size / 1e6:.1f} MB (budget 150 MB)")
     return total, size
 

@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <typeinfo>
 #include <vector>
 
 #include "GameSession.h"
@@ -24,6 +25,8 @@
 #include "engine/core/Scene.h"
 #include "engine/render/Image.h"
 #include "engine/render/ScreenCapture.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/Texture2D.h"
 #include "engine/render/TextureCache.h"
 #include "game/DialogTaps.h"
 #include "game/app/GameApp.h"
@@ -67,10 +70,50 @@ protected:
         while (session->currentPage() != page && counted < frames &&
                std::chrono::steady_clock::now() < deadline) {
             if (session->currentPage() != "Loading") ++counted;
+            const auto before = std::chrono::steady_clock::now();
             session->step();
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count();
+            if (ms > slowestStepMs) slowestStepMs = ms;
+            checkNewPage();
             std::this_thread::yield();
         }
         return session->currentPage() == page;
+    }
+
+    // Texture memory a page may hold (RGBA8): the budget of a low-end phone.
+    static constexpr std::size_t kTextureBudget = std::size_t(96) << 20;
+
+    // On the first drawn frame of each page: every sprite that shows has its picture
+    // (a texture on the GPU) and the textures fit the budget. A frame missing from its
+    // sheet shows in the pages' own error lines (collectErrors).
+    void checkNewPage() {
+        const std::string page = session->currentPage();
+        if (page == checkedPage) return;
+        checkedPage = page;
+        // The longest frame on the way in (the page's synchronous build and loads among them).
+        entryMs = slowestStepMs;
+        slowestStepMs = 0;
+        eng::Scene* scene = driver().runningScene();
+        if (!scene) return;
+        std::vector<std::string> bare;
+        std::function<void(eng::Node*)> visit = [&](eng::Node* node) {
+            if (!node->isVisible()) return;
+            if (auto* sprite = dynamic_cast<eng::Sprite*>(node)) {
+                const eng::Size& size = sprite->getContentSize();
+                eng::Texture2D* texture = sprite->getTexture();
+                if (size.width > 0 && size.height > 0 && (!texture || texture->getName() == 0))
+                    bare.push_back(std::string(typeid(*sprite).name()) + " tag " +
+                                   std::to_string(sprite->getTag()));
+            }
+            for (eng::Node* child : node->getChildren()) visit(child);
+        };
+        visit(scene);
+        EXPECT_TRUE(bare.empty()) << page << " drew " << bare.size() << " sprites without a picture, first "
+                                  << (bare.empty() ? "" : bare.front());
+        const std::size_t bytes = eng::TextureCache::getInstance()->getTotalTextureBytes();
+        EXPECT_LE(bytes, kTextureBudget) << page << " holds " << bytes / 1048576.0 << " MiB of textures";
+        ++pagesChecked;
     }
 
     template <class T>
@@ -93,6 +136,9 @@ protected:
 
     // The screen at 1920 x 1080 into the build directory; it must be a picture, not a blank.
     void shot(const std::string& name) {
+        checkNewPage();
+        EXPECT_LE(eng::TextureCache::getInstance()->getTotalTextureBytes(), kTextureBudget)
+            << name << ": textures over the budget";
         collectErrors();
         char file[256];
         std::snprintf(file, sizeof file, "%s-%02d-%s.png", shotPrefix.c_str(), ++shots, name.c_str());
@@ -108,14 +154,15 @@ protected:
                                uint32_t(p[2] >> 3));
             }
         EXPECT_GT(colours.size(), 20u) << name << " is nearly blank (" << file << ")";
-        char figures[200];
+        char figures[240];
         eng::TextureCache* cache = eng::TextureCache::getInstance();
         const double mib = 1024.0 * 1024.0;
-        std::snprintf(figures, sizeof figures,
-                      "%-20s %-14s %4zu textures %7.1f MiB  resident %6.1f MiB  peak %6.1f MiB", name.c_str(),
-                      session->currentPage().c_str(), cache->getCachedTextureCount(),
-                      cache->getTotalTextureBytes() / mib, e2e::residentBytes() / mib,
-                      e2e::peakResidentBytes() / mib);
+        std::snprintf(
+            figures, sizeof figures,
+            "%-20s %-14s %4zu textures %7.1f MiB  resident %6.1f MiB  peak %6.1f MiB  entry %5.1f ms",
+            name.c_str(), session->currentPage().c_str(), cache->getCachedTextureCount(),
+            cache->getTotalTextureBytes() / mib, e2e::residentBytes() / mib, e2e::peakResidentBytes() / mib,
+            entryMs);
         visited.push_back(figures);
     }
 
@@ -287,6 +334,10 @@ protected:
     std::string shotDir;
     std::string shotPrefix = "autoplay";
     int shots = 0;
+    std::string checkedPage;
+    double slowestStepMs = 0;
+    double entryMs = 0;
+    int pagesChecked = 0;
     std::vector<std::string> visited;
     std::vector<std::string> errors;
 };

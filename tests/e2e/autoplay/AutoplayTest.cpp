@@ -176,6 +176,8 @@ TEST_F(AutoplayTest, EveryPageFromLaunchToExitAndBack) {
     std::printf("autoplay: %d screenshots in %s (page, texture cache, process memory at the shot)\n", shots,
                 shotDir.c_str());
     for (const std::string& v : visited) std::printf("  %s\n", v.c_str());
+    // Loading, home, level, puzzle, album, chooser, colouring, parents, more-apps.
+    EXPECT_GE(pagesChecked, 9) << "pages checked on their first frame";
     std::string lines;
     for (const std::string& e : errors) lines += "\n  " + e;
     EXPECT_TRUE(errors.empty()) << errors.size() << " error lines in the log:" << lines;

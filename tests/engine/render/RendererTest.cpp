@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "GoldenImage.h"
 #include "TestPictures.h"
@@ -10,6 +13,7 @@
 #include "engine/platform/HeadlessGLView.h"
 #include "engine/render/FrameBuffer.h"
 #include "engine/render/GLRenderer.h"
+#include "engine/render/Image.h"
 #include "engine/render/RenderTargetCommand.h"
 #include "engine/render/Scale9Sprite.h"
 #include "engine/render/Sprite.h"
@@ -67,9 +71,9 @@ Color4B at(const Picture& p, float designX, float designY) {
 ::testing::AssertionResult near(const Color4B& got, const Color4B& want, int tolerance = 4) {
     const int d = std::max({std::abs(got.r - want.r), std::abs(got.g - want.g), std::abs(got.b - want.b)});
     if (d <= tolerance) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "got (" << int(got.r) << "," << int(got.g) << "," << int(got.b)
-                                         << ") want (" << int(want.r) << "," << int(want.g) << "," << int(want.b)
-                                         << ")";
+    return ::testing::AssertionFailure()
+           << "got (" << int(got.r) << "," << int(got.g) << "," << int(got.b) << ") want (" << int(want.r)
+           << "," << int(want.g) << "," << int(want.b) << ")";
 }
 
 const Color4B kRed(255, 0, 0, 255), kGreen(0, 255, 0, 255), kBlue(0, 0, 255, 255), kWhite(255, 255, 255, 255),
@@ -89,7 +93,8 @@ protected:
     }
     Sprite* cell(int index, float x, float y, float scale = 4) {
         Texture2D* atlas = TextureCache::getInstance()->addImage("atlas.png");
-        Sprite* s = Sprite::createWithTexture(atlas, Rect(float(index % 2) * 32, float(index / 2) * 32, 32, 32));
+        Sprite* s =
+            Sprite::createWithTexture(atlas, Rect(float(index % 2) * 32, float(index / 2) * 32, 32, 32));
         s->setPosition(x, y);
         s->setScale(scale);
         return s;
@@ -232,7 +237,8 @@ TEST_F(RendererTest, AlphaThresholdClipsToTheOpaqueTexels) {
     std::vector<uint8_t> px;
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) px.insert(px.end(), {255, 255, 255, uint8_t(x < 4 ? 255 : 0)});
-    Texture2D* maskTexture = TextureCache::getInstance()->addImage(pictures->fromPixels("mask.png", 8, 8, px));
+    Texture2D* maskTexture =
+        TextureCache::getInstance()->addImage(pictures->fromPixels("mask.png", 8, 8, px));
     for (float threshold : {0.5f, 1.0f}) {
         Node* root = Node::create();
         Sprite* mask = Sprite::createWithTexture(maskTexture);
@@ -295,4 +301,65 @@ TEST_F(RendererTest, RenderTargetContentIsUsableAsATexture) {
     EXPECT_EQ(rgba[(63 * 64 + 0) * 4 + 0], 255);  // bottom-left (last row) red
     EXPECT_EQ(rgba[2], 255);                      // top-left blue
     offscreen->square->release();
+}
+
+// Large pictures without alpha go to the GPU in 16 bits, dithered so that a soft gradient
+// keeps its slope instead of falling into bands; pictures with alpha, and small ones, stay
+// RGBA8. A horizontal grey-blue ramp over the whole screen is the worst case for banding.
+TEST_F(RendererTest, LargeOpaquePicturesUploadInSixteenBitsWithoutBanding) {
+    const int w = 1024, h = 512;
+    std::vector<uint8_t> ramp(std::size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &ramp[(std::size_t(y) * w + x) * 4];
+            p[0] = uint8_t(60 + x * 40 / w);  // 40 levels over the width: 5 steps of 565 red
+            p[1] = uint8_t(120 + x * 40 / w);
+            p[2] = uint8_t(200 + x * 40 / w);
+            p[3] = 255;
+        }
+    const std::string opaque = pictures->dir() + "/ramp.png";
+    Image* image = new Image();
+    ASSERT_TRUE(image->initWithRawData(ramp.data(), w, h));
+    ASSERT_TRUE(image->saveToFile(opaque, true));  // written without alpha
+    image->release();
+    const std::string withAlpha = pictures->fromPixels("ramp_alpha.png", w, h, ramp);
+    const std::string small = pictures->solid("small_opaque.jpg", 64, 64, kWhite);
+
+    TextureCache* cache = TextureCache::getInstance();
+    Texture2D* sixteen = cache->addImage("ramp.png");
+    ASSERT_NE(sixteen, nullptr);
+    EXPECT_EQ(sixteen->getPixelFormat(), Texture2D::PixelFormat::RGB565);
+    EXPECT_EQ(sixteen->getByteSize(), std::size_t(w) * h * 2);
+    Texture2D* full = cache->addImage(withAlpha);
+    ASSERT_NE(full, nullptr);
+    EXPECT_EQ(full->getPixelFormat(), Texture2D::PixelFormat::RGBA8888);
+    Texture2D* tiny = cache->addImage(small);
+    ASSERT_NE(tiny, nullptr);
+    EXPECT_EQ(tiny->getPixelFormat(), Texture2D::PixelFormat::RGBA8888);
+
+    // Drawn over the whole design area and read back at 480 x 270: each pixel averages
+    // about 2 x 2 texels, as a phone's screen would blend the dither.
+    Sprite* sprite = Sprite::createWithTexture(sixteen);
+    sprite->setAnchorPoint(Vec2(0, 0));
+    sprite->setScale(1920.0f / w, 1080.0f / h);
+    Node* root = Node::create();
+    root->addChild(sprite);
+    Picture p = renderNode(root);
+    // Each column's red, averaged over 32 rows (how the eye sees a dither), against the ramp.
+    int worst = 0, run = 1, longestRun = 1;
+    int previous = -1;
+    for (int x = 2; x < p.width - 2; ++x) {
+        int sum = 0;
+        for (int row = 0; row < 32; ++row) sum += at(p, (x + 0.5f) * 1920.0f / p.width, 400.0f + row * 8).r;
+        const int got = (sum + 16) / 32;
+        const int u = int((x + 0.5f) / p.width * w);
+        worst = std::max(worst, std::abs(got - (60 + u * 40 / w)));
+        run = got == previous ? run + 1 : 1;
+        longestRun = std::max(longestRun, run);
+        previous = got;
+    }
+    EXPECT_LE(worst, 6);  // 565 expands 31 to 255, a little above each 8-level step
+    // The ramp rises one level every 12 columns; 16-bit steps without dither hold one
+    // value for about 96 (a band).
+    EXPECT_LT(longestRun, 40) << "the ramp fell into bands";
 }

@@ -5,9 +5,12 @@
 #include <utility>
 #include <vector>
 
+#include "engine/base/FileUtils.h"
 #include "engine/core/GLView.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Image.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/SpriteFrameCache.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/TextureCache.h"
 #include "game/GameTestEnv.h"
@@ -235,13 +238,56 @@ TEST_F(GameAppTest, GotoHomeDropsUnusedTexturesAndShowsANewScene) {
     used->retain();
     driver.step();  // the pool lets go of what the loads autoreleased
 
+    // The release follows the change of page: the old page is gone by the new one's first tick.
     app.gotoHome();
-    EXPECT_EQ(cache->getTextureForKey("unused"), nullptr);
-    EXPECT_EQ(cache->getTextureForKey("used"), used);
-    used->release();
     driver.step(2);
     EXPECT_NE(driver.runningScene(), page);
     EXPECT_NE(driver.runningScene(), nullptr);
+    EXPECT_EQ(cache->getTextureForKey("unused"), nullptr);
+    EXPECT_EQ(cache->getTextureForKey("used"), used);
+    used->release();
+}
+
+// Sheets hold their pictures through their frames: leaving a page drops the sheets no
+// node uses, whole, with their pictures; a sheet still shown stays, and so does one the
+// new page registered for later (the home screen's shell sheet).
+TEST_F(GameAppTest, LeavingAPageReleasesItsUnusedSheetsAndTheirPictures) {
+    if (!std::filesystem::exists(std::string(TUPPO_ASSETS_DIR) + "/home/home.plist"))
+        GTEST_SKIP() << "the generated assets are missing";
+    eng::FileUtils::getInstance()->setSearchPaths({TUPPO_ASSETS_DIR});
+    launch();
+    eng::SpriteFrameCache* frames = eng::SpriteFrameCache::getInstance();
+    eng::TextureCache* cache = eng::TextureCache::getInstance();
+    ASSERT_TRUE(frames->addSpriteFramesWithFile("flygame/dangeres.plist"));
+    ASSERT_TRUE(frames->addSpriteFramesWithFile("flygame/jinbi.plist"));
+    eng::Scene* page = eng::Scene::create();
+    eng::Sprite* coin = eng::Sprite::createWithSpriteFrameName("jinbi_1.png");
+    ASSERT_NE(coin, nullptr);
+    eng::Node* keeper = eng::Node::create();
+    keeper->retain();
+    keeper->addChild(coin);  // outlives the page, as a node another page adopted would
+    driver.director()->runWithScene(page);
+    driver.step(10);
+    ASSERT_NE(cache->getTextureForKey("flygame/dangeres.png"), nullptr);
+
+    app.gotoHome();
+    driver.step(2);
+    ASSERT_NE(driver.runningScene(), page);
+    EXPECT_FALSE(frames->isSpriteFramesWithFileLoaded("flygame/dangeres.plist"));
+    EXPECT_EQ(cache->getTextureForKey("flygame/dangeres.png"), nullptr);
+    EXPECT_TRUE(frames->isSpriteFramesWithFileLoaded("flygame/jinbi.plist"));
+    EXPECT_NE(frames->getSpriteFrameByName("jinbi_2.png"), nullptr) << "a kept sheet lost frames";
+    EXPECT_TRUE(frames->isSpriteFramesWithFileLoaded("flygame/paodans.plist"));
+    EXPECT_TRUE(frames->isSpriteFramesWithFileLoaded("home/home.plist"));
+
+    // Once nothing shows the coin, the next change of page lets its sheet go too (after a
+    // few frames: asking whether it is loaded, above, counts as wanting it).
+    keeper->release();
+    driver.step(10);
+    driver.director()->replaceScene(eng::Scene::create());
+    driver.step(2);
+    EXPECT_FALSE(frames->isSpriteFramesWithFileLoaded("flygame/jinbi.plist"));
+    EXPECT_EQ(cache->getTextureForKey("flygame/jinbi.png"), nullptr);
 }
 
 TEST_F(GameAppTest, PlayClickPlaysThePressedSoundOnce) {

@@ -39,8 +39,12 @@ protected:
         GameTestEnv::SetUp();
         assets = dataDir + "assets/";
         std::set<std::string> pictures;
+        std::set<std::string> sheets;
         for (int tag : {-1, 1, 2})
-            for (const std::string& picture : Loading::picturesOf(tag)) pictures.insert(picture);
+            for (int level = 0; level < 5; ++level) {
+                for (const std::string& picture : Loading::picturesOf(tag, level)) pictures.insert(picture);
+                for (const std::string& sheet : Loading::sheetsOf(tag, level)) sheets.insert(sheet);
+            }
         for (int i = 1; i <= 8; ++i) pictures.insert("loading/image/L_loading" + std::to_string(i) + ".png");
         for (const char* p :
              {"loading/image/L_progress.png", "loading/image/L_progress_bg.png",
@@ -48,8 +52,7 @@ protected:
             pictures.insert(p);
         for (const std::string& picture : pictures) writePicture(picture);
 
-        std::vector<std::string> sheets = Loading::sheetsOf(-1);
-        sheets.push_back("home/home_shizi.plist");
+        sheets.insert("home/home_shizi.plist");
         for (const std::string& sheet : sheets) writeSheet(sheet);
 
         fs::create_directories(assets + "fonts");
@@ -189,9 +192,11 @@ TEST_F(LoadingTest, TargetListsMatchTheirCounts) {
         int tag;
         std::size_t pictures, sheets;
     };
-    for (const Case& c : {Case{-1, 30, 23}, Case{0, 0, 0}, Case{1, 10, 10}, Case{2, 5, 5}}) {
-        std::vector<std::string> pictures = Loading::picturesOf(c.tag);
-        std::vector<std::string> sheets = Loading::sheetsOf(c.tag);
+    // Launch: what the home screen shows; puzzle: one set (level 2 here) and its background;
+    // album: its five sheets and five backgrounds.
+    for (const Case& c : {Case{-1, 7, 2}, Case{0, 0, 0}, Case{1, 3, 2}, Case{2, 10, 5}}) {
+        std::vector<std::string> pictures = Loading::picturesOf(c.tag, 2);
+        std::vector<std::string> sheets = Loading::sheetsOf(c.tag, 2);
         EXPECT_EQ(pictures.size(), c.pictures) << c.tag;
         EXPECT_EQ(sheets.size(), c.sheets) << c.tag;
         EXPECT_EQ(std::set<std::string>(pictures.begin(), pictures.end()).size(), pictures.size()) << c.tag;
@@ -202,9 +207,12 @@ TEST_F(LoadingTest, TargetListsMatchTheirCounts) {
         }
     }
     std::vector<std::string> home = Loading::picturesOf(-1);
-    EXPECT_EQ(home.front(), "public/pic/p_s1_0001.png");
-    EXPECT_EQ(home[17], "memorycard/image/c_bg.jpg");
-    EXPECT_EQ(home.back(), "public/pic/p_s5_0002.png");
+    EXPECT_EQ(home.front(), "home/home.png");
+    EXPECT_EQ(home[1], "toastlayer/image/toast.png");
+    EXPECT_EQ(Loading::picturesOf(1, 2).front(), "public/pic/p_s3_0001.png");
+    EXPECT_EQ(Loading::sheetsOf(1, 4).back(), "memorycard/image/c_s5_01.plist");
+    // A set out of range falls back to the first.
+    EXPECT_EQ(Loading::picturesOf(1, 9).front(), "public/pic/p_s1_0001.png");
 }
 
 TEST_F(LoadingTest, LayerBuildsTheAnimationAndHiddenProgress) {
@@ -238,12 +246,12 @@ TEST_F(LoadingTest, LayerBuildsTheAnimationAndHiddenProgress) {
 
 TEST_F(LoadingLaunchTest, LaunchPreloadsAllPicturesAndSheetsBeforeHome) {
     launchThroughLoading();
-    EXPECT_EQ(arrivedAtLastLoadingFrame, 30);
-    EXPECT_EQ(imageCountAtEnd, 30);
+    EXPECT_EQ(arrivedAtLastLoadingFrame, 7);
+    EXPECT_EQ(imageCountAtEnd, 7);
     EXPECT_EQ(labelAtEnd, "66%");
-    // All 23 sheets were registered by the loading scene before the home scene was built.
-    EXPECT_EQ(sheetsWhenHomeBuilt, 23);
-    EXPECT_EQ(registeredSheets(-1), 23);
+    // Both sheets were registered by the loading scene before the home scene was built.
+    EXPECT_EQ(sheetsWhenHomeBuilt, 2);
+    EXPECT_EQ(registeredSheets(-1), 2);
     for (const std::string& picture : Loading::picturesOf(-1))
         EXPECT_NE(eng::TextureCache::getInstance()->getTextureForKey(picture), nullptr) << picture;
     ASSERT_NE(driver.runningScene(), nullptr);
@@ -254,8 +262,8 @@ TEST_F(LoadingLaunchTest, LaunchPreloadsAllPicturesAndSheetsBeforeHome) {
 TEST_F(LoadingLaunchTest, MissingPictureStillCountsAndItsSheetIsSkipped) {
     fs::remove(assets + "toastlayer/image/toast.png");
     launchThroughLoading();
-    EXPECT_EQ(arrivedAtLastLoadingFrame, 30);
-    EXPECT_EQ(sheetsWhenHomeBuilt, 22);
+    EXPECT_EQ(arrivedAtLastLoadingFrame, 7);
+    EXPECT_EQ(sheetsWhenHomeBuilt, 1);
     EXPECT_FALSE(
         eng::SpriteFrameCache::getInstance()->isSpriteFramesWithFileLoaded("toastlayer/image/toast.plist"));
     EXPECT_TRUE(eng::SpriteFrameCache::getInstance()->isSpriteFramesWithFileLoaded("home/home.plist"));
@@ -298,8 +306,8 @@ TEST_F(LoadingTest, ProgressLabelShowsTheTruncatedShareOfArrivals) {
     EXPECT_EQ(layer->loadedCount, 30);
 }
 
-TEST_F(LoadingTest, PuzzleTargetsWaitForTheirFixedCounts) {
-    for (auto [tag, needed] : {std::pair<int, int>{1, 10}, std::pair<int, int>{2, 5}}) {
+TEST_F(LoadingTest, PuzzleTargetsWaitForAllTheirPictures) {
+    for (auto [tag, needed] : {std::pair<int, int>{1, 3}, std::pair<int, int>{2, 10}}) {
         eng::Scene* scene = Loading::createScene(tag, 2, 3);
         EXPECT_EQ(Loading::_level, 2);
         EXPECT_EQ(Loading::_num, 3);
@@ -326,7 +334,7 @@ TEST_F(LoadingTest, PicturesInBeforeTheSheetsAreReadStillRegisterEverySheet) {
     ASSERT_NE(layer, nullptr);
     scene->retain();  // kept off the stage across the steps below
     // A layer that never entered starts reading its sheets only now, after the last arrival.
-    for (int i = 0; i < 5; ++i) layer->startLoadingMainPlist(nullptr);
+    for (std::size_t i = 0; i < Loading::picturesOf(2).size(); ++i) layer->startLoadingMainPlist(nullptr);
     int sheetsBeforeFlag = -1;
     bool registered = driver.stepUntilWithin(
         [&] {
@@ -337,7 +345,7 @@ TEST_F(LoadingTest, PicturesInBeforeTheSheetsAreReadStillRegisterEverySheet) {
         },
         10.0);
     EXPECT_TRUE(registered) << "the sheets were never registered";
-    EXPECT_EQ(layer->loadedCount, 5);
+    EXPECT_EQ(layer->loadedCount, 10);
     // The move to the next scene starts only with every sheet in place.
     EXPECT_EQ(sheetsBeforeFlag, 5);
     scene->release();
@@ -353,7 +361,8 @@ TEST_F(LoadingTest, ANewLoadingSceneDoesNotChangeWhatARunningReaderReads) {
     Loading* layer = loadingLayerOf(first);
     ASSERT_NE(layer, nullptr);
     first->retain();
-    for (int i = 0; i < 5; ++i) layer->startLoadingMainPlist(nullptr);  // the reader starts
+    for (std::size_t i = 0; i < Loading::picturesOf(2).size(); ++i)
+        layer->startLoadingMainPlist(nullptr);  // the reader starts
     eng::Scene* second = Loading::createScene(1, 2, 2);
     ASSERT_NE(second, nullptr);
     second->retain();
@@ -384,8 +393,7 @@ TEST_F(LoadingTest, LeavingWhileTheSheetsAreReadIsSafe) {
         },
         10.0));
     driver.step(3);
-    EXPECT_FALSE(
-        eng::SpriteFrameCache::getInstance()->isSpriteFramesWithFileLoaded("memorycard/image/c_s1_01.plist"));
+    EXPECT_FALSE(eng::SpriteFrameCache::getInstance()->isSpriteFramesWithFileLoaded("home/home.plist"));
 }
 
 }  // namespace
