@@ -43,6 +43,9 @@ run() {  # label, extra arguments
     echo "$label:"
     sleep 12                      # intro and loading
     measure "home (animated)" $pid
+    xdotool key Escape; sleep 2   # the exit question, waiting for an answer
+    measure "exit question (waiting)" $pid
+    xdotool key Escape; sleep 1   # Back closes it
     click 1814 987; sleep 4       # the parents' page; its scroll settles
     measure "parents' page (still)" $pid
     click 110 1020; sleep 3       # home again, then level 1 (preview cards, then waves)

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/base/Log.h"
+#include "engine/core/ActionManager.h"
 #include "engine/core/Director.h"
 #include "engine/core/EaseActions.h"
 #include "engine/core/EventDispatcher.h"
@@ -10,6 +11,7 @@
 #include "engine/core/InstantActions.h"
 #include "engine/core/IntervalActions.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Scheduler.h"
 #include "engine/render/Label.h"
 #include "engine/render/Scale9Sprite.h"
 #include "engine/render/SpriteFrameCache.h"
@@ -100,6 +102,47 @@ void ModalDialog::setBlocking(bool on) {
         }
     }
     TostLayer::blockSiblingLayers(this, on, _blocked);
+    holdPageStill(on);
+}
+
+void ModalDialog::holdPageStill(bool hold) {
+    Director* director = Director::getInstance();
+    const bool live = Director::getGeneration() != 0;
+    if (!hold) {
+        for (Node* node : _heldActions) {
+            if (live) director->getActionManager()->resumeTarget(node);
+            node->release();
+        }
+        for (Node* node : _heldSchedules) {
+            if (live) director->getScheduler()->resumeTarget(node);
+            node->release();
+        }
+        _heldActions.clear();
+        _heldSchedules.clear();
+        return;
+    }
+    if (!_heldActions.empty() || !_heldSchedules.empty() || !getParent()) return;
+    ActionManager* actions = director->getActionManager();
+    Scheduler* scheduler = director->getScheduler();
+    // Only what runs now is paused, so what the page had paused itself stays paused after.
+    std::vector<Node*> stack;
+    for (Node* sibling : getParent()->getChildren())
+        if (sibling != this) stack.push_back(sibling);
+    while (!stack.empty()) {
+        Node* node = stack.back();
+        stack.pop_back();
+        if (!actions->isTargetPaused(node)) {
+            actions->pauseTarget(node);
+            node->retain();
+            _heldActions.push_back(node);
+        }
+        if (!scheduler->isTargetPaused(node)) {
+            scheduler->pauseTarget(node);
+            node->retain();
+            _heldSchedules.push_back(node);
+        }
+        for (Node* child : node->getChildren()) stack.push_back(child);
+    }
 }
 
 void ModalDialog::close() {

@@ -70,6 +70,11 @@ private:
     eng::Node* _content = nullptr;
     std::vector<eng::Node*> _blocked;
     bool _blocking = false;
+    // The page beneath holds still while the question waits (nothing to redraw, no
+    // timers running out under it): the nodes this dialog paused, retained until resumed.
+    void holdPageStill(bool hold);
+    std::vector<eng::Node*> _heldActions;
+    std::vector<eng::Node*> _heldSchedules;
     bool _ready = false;
     bool _closing = false;
     bool _lockWasOn = false;

@@ -3,6 +3,7 @@
 // the answers acting through the host.
 
 #include <string>
+#include <vector>
 
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
@@ -64,6 +65,40 @@ TEST_F(GameDialogsTest, BackOnHomeAsksOverTheHomeWhichHearsNothingUntilTheAnswer
     driver.tap(centreOf(levelOne()));
     driver.step(10);
     EXPECT_EQ(app.currentLevel, 1);
+}
+
+TEST_F(GameDialogsTest, TheHomeHoldsStillBehindAWaitingQuestionAndMovesAgainAfter) {
+    goHome();
+    // Where everything of the home is drawn: positions, turns and scales of every node.
+    auto pose = [this] {
+        std::vector<float> out;
+        std::vector<eng::Node*> stack{homeLayer()};
+        while (!stack.empty()) {
+            eng::Node* node = stack.back();
+            stack.pop_back();
+            const eng::Vec2 at = node->convertToWorldSpace(eng::Vec2::ZERO);
+            out.insert(out.end(), {at.x, at.y, node->getRotation(), node->getScaleX(), node->getScaleY(),
+                                   float(node->isVisible())});
+            for (eng::Node* child : node->getChildren()) stack.push_back(child);
+        }
+        return out;
+    };
+    const std::vector<float> before = pose();
+    driver.step(30);
+    ASSERT_NE(pose(), before) << "the home animates on its own";
+
+    driver.pressBack();
+    ASSERT_NE(gametest::waitForExitQuestion(driver), nullptr);
+    const std::vector<float> waiting = pose();
+    driver.step(120);
+    EXPECT_EQ(pose(), waiting) << "nothing under the question moves while it waits";
+
+    driver.pressBack();
+    driver.step(20);
+    ASSERT_EQ(ExitDialog::current(), nullptr);
+    const std::vector<float> after = pose();
+    driver.step(30);
+    EXPECT_NE(pose(), after) << "the home moves again once the question is answered";
 }
 
 TEST_F(GameDialogsTest, NoAndTheCloseButtonLetPlayGoOn) {
