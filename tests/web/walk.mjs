@@ -325,11 +325,19 @@ await shot('home-reloaded');
 // ---- offline: the service worker serves everything ----
 const cached = await waitFor(() => page.evaluate(async () => {
   if (!navigator.serviceWorker.controller) return false;
+  // Every file of the index by its own address: a count of all entries would also count the
+  // page's own files and pass while a few assets were still on their way.
   const index = await (await fetch('assets-index.json')).json();
+  const files = Object.keys(index.files);
   const names = await caches.keys();
-  let n = 0;
-  for (const name of names) n += (await (await caches.open(name)).keys()).length;
-  return n >= Object.keys(index.files).length ? n : false;
+  let held = 0;
+  for (const file of files) {
+    const url = 'assets/' + file.split('/').map(encodeURIComponent).join('/');
+    for (const name of names) {
+      if (await (await caches.open(name)).match(url)) { held++; break; }
+    }
+  }
+  return held === files.length ? held : false;
 }), 120000, 'the service worker holds every asset');
 check(!!cached, `offline copy: ${cached} files`);
 server.kill();
