@@ -19,6 +19,20 @@ fi
 status=0
 passed=0
 failed=0
+# Adds a CTest log's closing line ("100% tests passed, 0 tests failed out of 500") to the counts;
+# a log without one (the run broke off) is a failure.
+count_ctest() {
+  local summary total bad
+  summary=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$1" | tail -n 1)
+  if [ -n "$summary" ]; then
+    total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$summary")
+    bad=$(sed -E 's/.*passed, ([0-9]+) tests failed.*/\1/' <<<"$summary")
+    passed=$((passed + total - bad))
+    failed=$((failed + bad))
+  else
+    status=1
+  fi
+}
 for preset in release asan; do
   echo "== $preset: configure and build"
   cmake --preset "$preset" >/dev/null
@@ -28,25 +42,16 @@ for preset in release asan; do
   if ! ctest --preset "$preset" -j "$jobs" --timeout 600 2>&1 | tee "$log"; then
     status=1
   fi
-  # "100% tests passed, 0 tests failed out of 500"
-  summary=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)
-  if [ -n "$summary" ]; then
-    total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$summary")
-    bad=$(sed -E 's/.*passed, ([0-9]+) tests failed.*/\1/' <<<"$summary")
-    passed=$((passed + total - bad))
-    failed=$((failed + bad))
-  else
-    status=1
-  fi
+  count_ctest "$log"
 done
 
 # ThreadSanitizer: only the suites whose code runs on more than one thread
 # (file access, the main-thread queue, async textures and the loading scene,
-# HTTP, banners and the icon downloader, host call-ins, audio), so that the
-# step stays short on a small CI machine.
+# HTTP, banners, the icon downloader and the server pictures' reducer, host call-ins, audio),
+# so that the step stays short on a small CI machine.
 tsan_targets=(eng_base_tests eng_core_tests eng_render_tests eng_network_tests eng_audio_tests
   tuppo_game_app_tests tuppo_game_more_tests tuppo_game_platform_tests)
-tsan_tests='^(FileUtilsTest|UserDefaultDurability|UserDefaultTest|UserDefaultRecoveryTest|DirectorTest|NullRenderTest\.Async|LoadingTest|LoadingLaunchTest|HttpClientTest|HttpsClientTest|BannerTest|DownloaderTest|BoardTest|HostBridgeTest|AudioRecording|SdlAudio)\.'
+tsan_tests='^(FileUtilsTest|UserDefaultDurability|UserDefaultTest|UserDefaultRecoveryTest|DirectorTest|NullRenderTest\.Async|LoadingTest|LoadingLaunchTest|HttpClientTest|HttpsClientTest|BannerTest|DownloaderTest|BoardTest|HostBridgeTest|AudioRecording|SdlAudio)\.|^HostileAnswersTest\.(TheIconCache|TheOldestCached|HugeBanners|DeepAnswers)'
 echo "== tsan: configure and build the threaded suites"
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$jobs" --target "${tsan_targets[@]}"
@@ -55,15 +60,7 @@ log="build/tsan/ctest.log"
 if ! ctest --preset tsan -j "$jobs" --timeout 600 -R "$tsan_tests" 2>&1 | tee "$log"; then
   status=1
 fi
-summary=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)
-if [ -n "$summary" ]; then
-  total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$summary")
-  bad=$(sed -E 's/.*passed, ([0-9]+) tests failed.*/\1/' <<<"$summary")
-  passed=$((passed + total - bad))
-  failed=$((failed + bad))
-else
-  status=1
-fi
+count_ctest "$log"
 
 # The browser build, played in headless Chromium: one count per check of the walk.
 if [ "${WEB_TESTS:-1}" != 0 ]; then
