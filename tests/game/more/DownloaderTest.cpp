@@ -211,15 +211,19 @@ TEST_F(BoardTest, DropsInSwingsFliesUpEverySixteenSecondsAndAsksForTheAppList) {
     // A tap on the icon while it hangs still enough to hit.
     eng::MenuItemSprite* item = board->getIconItem();
     const eng::Size size = item->getContentSize();
+    const double beforeTap = driver.director()->getTime();
     driver.tap(item->convertToWorldSpace(eng::Vec2(size.width * 0.5f, size.height * 0.5f)));
     EXPECT_EQ(host.countOf("sendMSG_toMore"), 0u) << "not before the parents' gate";
     ASSERT_TRUE(gametest::answerGate(driver, true));
+    driver.stepUntil([] { return ParentsGateLayer::current() == nullptr; }, 60);
     driver.step(2);
     EXPECT_EQ(host.countOf("sendMSG_toMore"), 1u);
     EXPECT_EQ(host.callsOf("sendMSG_toMore")[0].signature, "()V");
+    // The board held still while the gate was up (from the tap until the gate had gone).
+    const double held = driver.director()->getTime() - beforeTap - 2.0 / 60.0;
 
     // The fly-up: rotate to 0 (0.3 s), wait 0.2 s, up to 300 above the screen in 0.6 s, new icon.
-    const double elapsed = driver.director()->getTime() - start;
+    const double elapsed = driver.director()->getTime() - start - held;
     ASSERT_LT(elapsed, 16.0);
     driver.stepSeconds(16.0 + 0.3 + 0.2 + 0.6 + 0.1 - elapsed);
     EXPECT_FLOAT_EQ(sprite->getRotation(), 0);
