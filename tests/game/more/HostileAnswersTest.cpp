@@ -141,22 +141,6 @@ protected:
         return normal && normal->getTexture() ? normal->getTexture()->getPath() : std::string();
     }
 
-    More* openMore() {
-        app.toMoreGame();
-        driver.step();
-        eng::Scene* running = driver.runningScene();
-        if (!running || running->getChildren().empty()) return nullptr;
-        return dynamic_cast<More*>(running->getChildren()[0]);
-    }
-    static eng::ScrollView* strip(More* page) {
-        std::vector<eng::Node*> found = eng::testing::TestDriver::findAllByTag(page, More::kScrollViewTag);
-        return found.empty() ? nullptr : dynamic_cast<eng::ScrollView*>(found[0]);
-    }
-    static BannerADS* banner(More* page, int i) {
-        eng::ScrollView* view = strip(page);
-        return view ? dynamic_cast<BannerADS*>(view->getContainer()->getChildByTag(More::kFirstBannerTag + i))
-                    : nullptr;
-    }
 
     GameApp app;
 };
@@ -168,7 +152,7 @@ TEST_F(HostileAnswersTest, DeepAnswersAndADeepDataFileAreIgnored) {
     host.setAnswer("isNetWorkOk", true);
 
     VNHttpSingleton* downloader = VNHttpSingleton::getInstance();
-    More* page = openMore();
+    More* page = openMore(app);
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(pumpUntilIdle());
     driver.step(5);
@@ -253,7 +237,7 @@ TEST_F(HostileAnswersTest, AHugeIconStaysInsideTheBoardsSlotOnlineAndFromTheCach
 
 TEST_F(HostileAnswersTest, HugeBannersFitTheirSlotsAndATapOpensOnlyTheOneUnderTheFinger) {
     server.setBannerSize(1920, 1080);
-    More* page = openMore();
+    More* page = openMore(app);
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(pumpUntilIdle(30));
     driver.step(31);  // the re-enable timer has run
@@ -303,7 +287,7 @@ TEST_F(HostileAnswersTest, BannerBombsAreReducedOnceAndTheReducedFileIsWhatLater
     // Made once up front: making four such pictures at once can outlast the request timeout on a busy
     // machine.
     for (int i = 1; i <= 4; ++i) StandinServer::bannerPicture("android" + std::to_string(i), 8000, 5000);
-    ASSERT_NE(openMore(), nullptr);
+    ASSERT_NE(openMore(app), nullptr);
     ASSERT_TRUE(pumpUntilIdle(60));
     const eng::ImageResize::Dimensions expected = eng::ImageResize::fitInside(
         8000, 5000, PromoPictures::kBannerMaxWidth, PromoPictures::kBannerMaxHeight);
@@ -320,7 +304,7 @@ TEST_F(HostileAnswersTest, BannerBombsAreReducedOnceAndTheReducedFileIsWhatLater
     // The next visit, offline: the cached picture shows at once, at its reduced size.
     server.setAdsFailure(Failure::ServerError);
     eng::TextureCache::getInstance()->removeAllTextures();
-    More* again = openMore();
+    More* again = openMore(app);
     ASSERT_NE(again, nullptr);
     driver.step();
     BannerADS* first = banner(again, 0);

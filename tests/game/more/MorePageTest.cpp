@@ -22,22 +22,6 @@ using tuppo::standin::Failure;
 
 class MorePageTest : public PromoTest {
 protected:
-    More* openPage() {
-        app.toMoreGame();
-        driver.step();
-        eng::Scene* running = driver.runningScene();
-        if (!running || running->getChildren().empty()) return nullptr;
-        return dynamic_cast<More*>(running->getChildren()[0]);
-    }
-    static eng::ScrollView* strip(More* page) {
-        std::vector<eng::Node*> found = eng::testing::TestDriver::findAllByTag(page, More::kScrollViewTag);
-        return found.empty() ? nullptr : dynamic_cast<eng::ScrollView*>(found[0]);
-    }
-    static BannerADS* banner(More* page, int i) {
-        eng::ScrollView* view = strip(page);
-        return view ? dynamic_cast<BannerADS*>(view->getContainer()->getChildByTag(More::kFirstBannerTag + i))
-                    : nullptr;
-    }
     static eng::Vec2 worldCentre(eng::Node* node) {
         const eng::Size size = node->getContentSize();
         return node->convertToWorldSpace(eng::Vec2(size.width * 0.5f, size.height * 0.5f));
@@ -53,7 +37,7 @@ protected:
 };
 
 TEST_F(MorePageTest, BuildsTheBannerStripAndTheGridOfFourteenApps) {
-    More* page = openPage();
+    More* page = openMore(app);
     ASSERT_NE(page, nullptr);
     EXPECT_THAT(analytics.namesOf("startLevel"), ::testing::ElementsAre("more"));
 
@@ -97,7 +81,7 @@ TEST_F(MorePageTest, AnIconSendsItsAppWithExactSpacingAndEscapedValues) {
     writeOverride("more/image/appinfodata.json",
                   R"({"appinfos":[{"name":"Say \"hi\"","url":"https://x.example/a\\b","icon":"i1"},)"
                   R"({"name":"Two","url":"https://x.example/2","icon":"more/image/icon2.png"}]})");
-    More* page = openPage();
+    More* page = openMore(app);
     ASSERT_NE(page, nullptr);
     ASSERT_EQ(page->getAppinfoList().size(), 2u);
 
@@ -132,7 +116,7 @@ TEST_F(MorePageTest, AMissingOrMalformedDataFileLeavesTheListEmpty) {
     for (const char* text : {"{\"appinfos\": [", "{\"apps\": []}", "[1, 2]", ""}) {
         SCOPED_TRACE(text);
         writeOverride("more/image/appinfodata.json", text);
-        More* page = openPage();
+        More* page = openMore(app);
         ASSERT_NE(page, nullptr);
         EXPECT_TRUE(page->getAppinfoList().empty());
         EXPECT_NE(page->getChildByTag(More::kFirstAppTag + 13), nullptr);  // the icons still show
@@ -142,7 +126,7 @@ TEST_F(MorePageTest, AMissingOrMalformedDataFileLeavesTheListEmpty) {
 }
 
 TEST_F(MorePageTest, DraggingTheStripNeverOpensABannerAndOnlyMovesSideways) {
-    More* page = openPage();
+    More* page = openMore(app);
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(pumpUntilIdle());
     driver.step(31);
@@ -173,7 +157,7 @@ TEST_F(MorePageTest, DraggingTheStripNeverOpensABannerAndOnlyMovesSideways) {
 }
 
 TEST_F(MorePageTest, HomeButtonActsOnlyWhenReleasedOnItAndBackGoesHomeAtOnce) {
-    More* page = openPage();
+    More* page = openMore(app);
     ASSERT_NE(page, nullptr);
     eng::Node* hitArea = page->getChildByTag(1);
     eng::Node* picture = page->getChildByTag(0);
@@ -198,7 +182,7 @@ TEST_F(MorePageTest, HomeButtonActsOnlyWhenReleasedOnItAndBackGoesHomeAtOnce) {
     driver.stepSeconds(0.2);
     EXPECT_NE(dynamic_cast<More*>(driver.runningScene()->getChildren()[0]), page);
 
-    page = openPage();
+    page = openMore(app);
     ASSERT_NE(page, nullptr);
     driver.pressBack();
     driver.step();

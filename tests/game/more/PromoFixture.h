@@ -18,7 +18,11 @@
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
 #include "engine/network/HttpClient.h"
+#include "engine/ui/ScrollView.h"
 #include "game/GameTestEnv.h"
+#include "game/app/GameApp.h"
+#include "game/more/BannerADS.h"
+#include "game/more/More.h"
 #include "game/more/PromoPictures.h"
 #include "game/more/VNHttpSingleton.h"
 #include "tools/standin/StandinServer.h"
@@ -27,6 +31,25 @@ namespace promotest {
 
 class PromoTest : public gametest::GameTestEnv {
 protected:
+    // The more-apps page, opened the way the game opens it.
+    More* openMore(GameApp& app) {
+        app.toMoreGame();
+        driver.step();
+        eng::Scene* running = driver.runningScene();
+        if (!running || running->getChildren().empty()) return nullptr;
+        return dynamic_cast<More*>(running->getChildren()[0]);
+    }
+    // Its banner strip and the banners in it.
+    static eng::ScrollView* strip(More* page) {
+        std::vector<eng::Node*> found = eng::testing::TestDriver::findAllByTag(page, More::kScrollViewTag);
+        return found.empty() ? nullptr : dynamic_cast<eng::ScrollView*>(found[0]);
+    }
+    static BannerADS* banner(More* page, int i) {
+        eng::ScrollView* view = strip(page);
+        return view ? dynamic_cast<BannerADS*>(view->getContainer()->getChildByTag(More::kFirstBannerTag + i))
+                    : nullptr;
+    }
+
     void SetUp() override {
         GameTestEnv::SetUp();
         eng::FileUtils::getInstance()->setSearchPaths(
