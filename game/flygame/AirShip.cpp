@@ -28,6 +28,7 @@
 #include "game/flygame/Enemy.h"
 #include "game/flygame/FlyGameLayer.h"
 #include "game/flygame/FlyGameModel.h"
+#include "game/flygame/VehicleLayout.h"
 
 using namespace eng;
 
@@ -109,9 +110,8 @@ bool AirShip::initWithFrame(int type) {
     idleSeconds = 0;
     canShooting = entered = guidedLoaded = guidedFiring = false;
 
-    static const char* const kBodies[] = {"submarine_body.png", "glider_body.png", "car_out01.png",
-                                          "tanke_body.png", "plane_body.png"};
-    SpriteFrame* body = (type >= 1 && type <= 5) ? frameNamed(kBodies[type - 1]) : nullptr;
+    const VehicleLayout* layout = VehicleLayout::forType(type);
+    SpriteFrame* body = layout ? frameNamed(layout->bodyFrame) : nullptr;
     const bool hasBody = body && initWithSpriteFrame(body);
     if (!hasBody) {
         log("AirShip: cannot build vehicle type %d (missing body frame)", type);
@@ -142,112 +142,43 @@ bool AirShip::initWithFrame(int type) {
 }
 
 void AirShip::buildParts() {
-    auto add = [this](Node* node, int z, int tag = Node::INVALID_TAG) {
+    const VehicleLayout* layout = VehicleLayout::forType(vehicleType);
+    if (!layout) return;
+    auto add = [this](Node* node, int z, int tag) {
         if (node) addChild(node, z, tag);
     };
-    Vec2 mascotAt;
-    int mascotZ = 2;
-    Vec2 switcherAt;
-    switch (vehicleType) {
-        case 1:
-            add(partSprite("submarine_pipe01.png", Vec2(264, 340)), 1, SHIP_TAG_PIPE);
-            add(partSprite("submarine_body.png", Vec2(282, 162)), 3);
-            add(partSprite("submarine_turbine01.png", Vec2(586, 146)), 3, SHIP_TAG_TURBINE);
-            mascotAt = Vec2(204, 130);
-            barrel = Sprite::create("flygame/ship_paoguan.png");
-            if (barrel) {
-                barrel->setOpacity(0);
-                barrel->setPosition(Vec2(236, 344));
-            }
-            switcherAt = Vec2(412, -16);
-            break;
-        case 2:
-            add(partSprite("glider_shadler.png", Vec2(302, -101)), 0, SHIP_TAG_SHADOW);
-            add(partSprite("glider_body.png", Vec2(309, 211)), 0);
-            add(partSprite("glider_down.png", Vec2(352, 112)), 3);
-            mascotAt = Vec2(280, 182);
-            barrel = Sprite::create("flygame/ship_paoguan.png");
-            if (barrel) {
-                barrel->setOpacity(0);
-                barrel->setPosition(Vec2(202, 194));
-            }
-            // Higher than the design's (350, -38), whose counter dipped below the screen.
-            switcherAt = Vec2(350, 0);
-            break;
-        case 3:
-            add(partSprite("car_in01.png", Vec2(295, 133)), 0, SHIP_TAG_CAR_IN);
-            add(partSprite("car_out01.png", Vec2(334, 104)), 3, SHIP_TAG_CAR_OUT);
-            mascotAt = Vec2(287, 218);
-            barrel = Sprite::create("flygame/ship_paoguan.png");
-            if (barrel) {
-                barrel->setOpacity(0);
-                barrel->setPosition(Vec2(188, 242));
-            }
-            switcherAt = Vec2(458, 262);
-            break;
-        case 4:
-            add(partSprite("tanke_body.png", Vec2(320, 192)), 3);
-            for (int i = 0; i < 4; ++i) {
-                add(partSprite(i % 2 == 0 ? "tanke_wheel01.png" : "tanke_wheel02.png",
-                               Vec2(130.0f + 122.0f * static_cast<float>(i), 106)),
-                    3, SHIP_TAG_WHEEL + i);
-            }
-            mascotAt = Vec2(328, 432);
-            mascotZ = 0;
-            barrel = partSprite("tanke_barrel01.png", Vec2(270, 360));
-            switcherAt = Vec2(464, 400);
-            break;
-        case 5:
-            add(partSprite("plane_body.png", Vec2(354, 176)), 2);
-            mascotAt = Vec2(276, 228);
-            mascotZ = 0;
-            barrel = partSprite("plane_barrel.png", Vec2(216, 106));
-            switcherAt = Vec2(440, 310);
-            break;
-        default:
-            break;
+    for (const VehicleLayout::Part& part : layout->parts)
+        add(partSprite(part.frame, part.at), part.z, part.tag);
+    mascot = partSprite("tuppo_hangout01.png", layout->mascotAt);
+    add(mascot, layout->mascotZ, SHIP_TAG_TUPPO);
+
+    const VehicleLayout::Barrel& barrelLayout = layout->barrel;
+    if (barrelLayout.fromFile) {
+        barrel = Sprite::create(barrelLayout.image);
+        if (barrel) barrel->setPosition(barrelLayout.at);
+    } else {
+        barrel = partSprite(barrelLayout.image, barrelLayout.at);
     }
-    mascot = partSprite("tuppo_hangout01.png", mascotAt);
-    add(mascot, mascotZ, SHIP_TAG_TUPPO);
     if (barrel) {
-        addChild(barrel, vehicleType == 4 ? 1 : 3);
+        if (!barrelLayout.visible) barrel->setOpacity(0);
+        addChild(barrel, barrelLayout.z);
         barrel->setAnchorPoint(Vec2(1, 0.5f));
         auto* muzzle = Node::create();
         muzzle->setPosition(Vec2(0, 0.8f * barrel->getBoundingBox().size.height));
         barrel->addChild(muzzle, 0, kMuzzleTag);
     }
-    if (shellSwitcher) shellSwitcher->setPosition(switcherAt);
+    if (shellSwitcher) shellSwitcher->setPosition(layout->switcherAt);
 
-    switch (vehicleType) {
-        case 1:
-            addAnimation("ship_turbine_rotate",
-                         {"submarine_turbine01.png", indexedFrame("submarine_turbine0", 2)}, 0.15f);
-            addAnimation("ship_pipe",
-                         {"submarine_pipe01.png", indexedFrame("submarine_pipe0", 2),
-                          indexedFrame("submarine_pipe0", 3), indexedFrame("submarine_pipe0", 4)},
-                         0.05f);
-            break;
-        case 3:
-            addAnimation("car_run_in", {"car_in01.png", indexedFrame("car_in0", 2)}, 0.15f);
-            addAnimation("car_run_out", {"car_out01.png", indexedFrame("car_out0", 2)}, 0.15f);
-            break;
-        case 4:
-            addAnimation("tank_fire",
-                         {"tanke_barrel01.png", indexedFrame("tanke_barrel0", 2),
-                          indexedFrame("tanke_barrel0", 3), "tanke_barrel01.png"},
-                         0.05f);
-            if (barrel) {
-                muzzleFlash = ParticleSystem::create("flygame/dapao_particle.plist");
-                if (muzzleFlash) {
-                    if (Node* muzzle = barrel->getChildByTag(kMuzzleTag))
-                        muzzleFlash->setPosition(muzzle->getPosition());
-                    muzzleFlash->stopSystem();
-                    barrel->addChild(muzzleFlash, 0, kMuzzleTag);
-                }
-            }
-            break;
-        default:
-            break;
+    for (const VehicleLayout::Animation& animation : layout->animations)
+        addAnimation(animation.name, animation.frames, animation.delay);
+    if (layout->muzzleFlash && barrel) {
+        muzzleFlash = ParticleSystem::create("flygame/dapao_particle.plist");
+        if (muzzleFlash) {
+            if (Node* muzzle = barrel->getChildByTag(kMuzzleTag))
+                muzzleFlash->setPosition(muzzle->getPosition());
+            muzzleFlash->stopSystem();
+            barrel->addChild(muzzleFlash, 0, kMuzzleTag);
+        }
     }
 }
 
