@@ -137,8 +137,8 @@ std::string level() {
     const bool cardReady = card && play->getPreviewisClickenable() && card->getIsEnable();
     char numbers[160];
     std::snprintf(numbers, sizeof numbers, "\"state\":%d,\"touchMode\":%d,\"won\":%s,\"waves\":%d",
-                  play->model->playState, play->touchMode, play->model->levelWon ? "true" : "false",
-                  play->model->waveCount);
+                  static_cast<int>(play->model->playState), static_cast<int>(play->touchMode),
+                  play->model->levelWon ? "true" : "false", play->model->waveCount);
     return std::string("{") + numbers + ",\"right\":" + positionOf(right) +
            ",\"card\":" + (cardReady ? positionOf(card) : "null") + "}";
 }
@@ -168,9 +168,10 @@ std::string paint() {
     findByTag(page, Draw::kPhotoTag, photo);
     char numbers[260];
     std::snprintf(numbers, sizeof numbers,
-                  "\"mode\":%d,\"photo\":%s,\"left\":%.1f,\"right\":%.1f,\"offset\":[%.1f,%.1f],\"left_points\":%zu,\"reached\":%s,"
+                  "\"mode\":%d,\"photo\":%s,\"left\":%.1f,\"right\":%.1f,\"offset\":[%.1f,%.1f],\"left_"
+                  "points\":%zu,\"reached\":%s,"
                   "\"done\":%s,\"colour\":%d",
-                  Draw::scene_type, photo.empty() ? "false" : "true", left, right,
+                  static_cast<int>(Draw::scene_type), photo.empty() ? "false" : "true", left, right,
                   Draw::kPaintOffset.x, Draw::kPaintOffset.y, page->coveragePoints.size(),
                   page->coverageReached ? "true" : "false", page->pictureDone ? "true" : "false",
                   page->colourIndex);

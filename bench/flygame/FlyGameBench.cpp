@@ -68,7 +68,8 @@ Play startPlay(int level, GLView* view) {
     play.layer = scene ? scene->toGame(level) : nullptr;
     if (!play.layer) return play;
     Director::getInstance()->runWithScene(scene);
-    for (int i = 0; i < 600 && play.layer->model->playState != 2; ++i) Director::getInstance()->step();
+    for (int i = 0; i < 600 && play.layer->model->playState != PlayState::WaveRunning; ++i)
+        Director::getInstance()->step();
     return play;
 }
 
@@ -207,7 +208,7 @@ void BM_WholeLevelHeadlessGL(benchmark::State& state) {
         long frames = 0;
         const auto start = std::chrono::steady_clock::now();
         while (!layer->model->levelWon && frames < 60L * 60 * 5) {
-            if (layer->model->playState == 2 && layer->vehicle &&
+            if (layer->model->playState == PlayState::WaveRunning && layer->vehicle &&
                 !layer->vehicle->hasState(AIRSHIP_STATE_SHOOTING)) {
                 for (Enemy* target : layer->targets)
                     if (target->getKey() == layer->model->rightIndex)

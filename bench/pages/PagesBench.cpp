@@ -459,7 +459,7 @@ void BM_ResidentWhilePlayingHeadlessGL(benchmark::State& state) {
             if (++frames % 30 == 0) peakMiB = std::max(peakMiB, mib(residentBytes()));
         };
         while (!play->model->levelWon && frames < 60L * 60 * 4) {
-            if (play->model->playState != 2) {
+            if (play->model->playState != PlayState::WaveRunning) {
                 frame();
                 continue;
             }
@@ -472,7 +472,7 @@ void BM_ResidentWhilePlayingHeadlessGL(benchmark::State& state) {
             }
             const Vec2 at = right->getParent()->convertToWorldSpace(right->getPosition());
             run.driver().touchDown(at);
-            for (int i = 0; i < 90 && play->model->playState == 2; ++i) frame();
+            for (int i = 0; i < 90 && play->model->playState == PlayState::WaveRunning; ++i) frame();
             run.driver().touchUp(at);
             frame();
         }

@@ -100,7 +100,7 @@ bool GameApp::applicationDidFinishLaunching() {
 
     // Every launch starts with English word audio, whatever was saved.
     inputLocked = false;
-    ScoringSystem::saveLanguage(0);
+    ScoringSystem::saveLanguage(Language::English);
     language = ScoringSystem::getLanguage();
 
     totalScore = ScoringSystem::getTotalScoring();
@@ -193,9 +193,9 @@ void GameApp::addTotalScore(int delta) {
     if (totalScore < 0) totalScore = 0;
 }
 
-int GameApp::changeLanguage() {
+Language GameApp::changeLanguage() {
     umeng::MobClickCpp::event("language");
-    language = language == 0 ? 1 : 0;
+    language = language == Language::English ? Language::Chinese : Language::English;
     return language;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/core/Application.h"
+#include "game/app/Language.h"
 
 class ScoringSystem;
 
@@ -30,8 +31,8 @@ public:
     int changeButtleType();
     // Never leaves the total below 0.
     void addTotalScore(int delta);
-    // Flips the word-audio language (0 English, 1 Chinese) and returns the new one.
-    int changeLanguage();
+    // Flips the word-audio language and returns the new one.
+    Language changeLanguage();
     // True while the total score is below the level's threshold.
     bool checkLevelLimit(int level);
     bool canOpenLevel(int level);
@@ -72,7 +73,7 @@ public:
     int totalScore = 0;
     int totalBullet = 0;
     int totalGuidedBullet = 0;
-    int language = 0;
+    Language language = Language::English;
     bool musicOption = false;
     int buttleType = 0;
     bool inputLocked = false;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/base/Log.h"
 #include "engine/base/UserDefault.h"
 
 namespace {
@@ -63,11 +64,15 @@ void ScoringSystem::saveTotalGuidedBullet(int bullets) {
     saveInt("guidedbullet", bullets);
 }
 
-int ScoringSystem::getLanguage() {
-    return store()->getIntegerForKey("language", 1);
+Language ScoringSystem::getLanguage() {
+    const int stored = store()->getIntegerForKey("language", static_cast<int>(Language::Chinese));
+    if (stored == static_cast<int>(Language::English) || stored == static_cast<int>(Language::Chinese))
+        return static_cast<Language>(stored);
+    eng::log("ScoringSystem: stored language %d is unknown, using Chinese", stored);
+    return Language::Chinese;
 }
-void ScoringSystem::saveLanguage(int language) {
-    saveInt("language", language);
+void ScoringSystem::saveLanguage(Language language) {
+    saveInt("language", static_cast<int>(language));
 }
 
 bool ScoringSystem::getmusicOption() {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/base/Ref.h"
+#include "game/app/Language.h"
 
 // The player's progress in the settings store. Every key function is static;
 // every save writes its key and flushes. The one instance (owned by GameApp)
@@ -26,8 +27,9 @@ public:
     static void saveiTotalBullet(int bullets);
     static int getTotalGuidedBullet();  // "guidedbullet", default 10
     static void saveTotalGuidedBullet(int bullets);
-    static int getLanguage();  // "language", default 1
-    static void saveLanguage(int language);
+    // "language", default 1 (Chinese); a number that names no language reads as the default.
+    static Language getLanguage();
+    static void saveLanguage(Language language);
     static bool getmusicOption();  // "musicOption", default false
     static void savemusicOption(bool music);
     static int getUserLevel();  // "total_level", default 1

@@ -122,7 +122,7 @@ void ChooseDraw::toDrawScene(eng::Ref* item) {
     auto* node = dynamic_cast<eng::Node*>(item);
     if (!node) return;
     if (node->getTag() == kColouringTag) {
-        show(Draw::createScene(0));
+        show(Draw::createScene(DrawMode::Colouring));
     } else if (node->getTag() == kCameraTag) {
         // The chooser stays until the host reports the photo.
         JNItools::callJavaStaticVoidMathod(kTakePhoto);
@@ -134,7 +134,7 @@ void ChooseDraw::toHome(eng::Ref* /*sender*/) {
 }
 
 void ChooseDraw::takePhotoEnd() {
-    show(Draw::createScene(1));
+    show(Draw::createScene(DrawMode::Photo));
 }
 
 void ChooseDraw::photoTaken(const std::string& path, int frameIndex) {

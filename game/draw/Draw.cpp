@@ -42,7 +42,7 @@
 #include "game/platform/share/ShareSettings.h"
 #include "game/platform/umeng/MobClickCpp.h"
 
-int Draw::scene_type = 0;
+DrawMode Draw::scene_type = DrawMode::Colouring;
 std::string Draw::_path;
 int Draw::_frame_index = 0;
 Draw* Draw::_draw = nullptr;
@@ -163,7 +163,15 @@ void shareCallback(int /*platform*/, int stCode, std::string& /*errorMsg*/) {
 // ---------------------------------------------------------------- creation
 
 eng::Scene* Draw::createScene(int type) {
-    scene_type = type;
+    if (type != static_cast<int>(DrawMode::Colouring) && type != static_cast<int>(DrawMode::Photo)) {
+        eng::log("Draw: no drawing mode %d, opening the colouring page", type);
+        return createScene(DrawMode::Colouring);
+    }
+    return createScene(static_cast<DrawMode>(type));
+}
+
+eng::Scene* Draw::createScene(DrawMode mode) {
+    scene_type = mode;
     eng::Scene* scene = eng::Scene::create();
     if (!scene) return nullptr;
     eng::PhysicsWorld::attachTo(scene);
@@ -190,7 +198,7 @@ Draw::~Draw() {
 bool Draw::init() {
     if (!eng::Layer::init()) return false;
 
-    if (scene_type == 1) {
+    if (scene_type == DrawMode::Photo) {
         photoPath = _path;
         photoInk = eng::DrawNode::create();
         if (photoInk) {
@@ -211,13 +219,14 @@ bool Draw::init() {
     clipper = eng::ClippingNode::create();
     paintLayer = eng::LayerColor::create(eng::Color4B(255, 204, 204, 255));
     brushNode = eng::DrawNode::create();
-    if (!paper || !clipper || !paintLayer || !brushNode || (scene_type == 1 && !photoInk)) return false;
+    if (!paper || !clipper || !paintLayer || !brushNode || (scene_type == DrawMode::Photo && !photoInk))
+        return false;
     addChild(paper, 0, kPaperTag);
     _paper = paper;
     clipper->setAlphaThreshold(0.05f);
     addChild(clipper, kClipperZ);
     clipper->addChild(paintLayer, 2);
-    if (scene_type == 1) {
+    if (scene_type == DrawMode::Photo) {
         if (eng::LayerColor* cover = eng::LayerColor::create(eng::Color4B(255, 255, 255, 255))) {
             addChild(cover, 3);
             _cover = cover;
@@ -238,7 +247,7 @@ bool Draw::init() {
     bakeOverTheScreen(brushNode);
     paintLayer->addChild(brushNode, 10);
     completedPictures.clear();
-    if (scene_type == 0) initShape();
+    if (scene_type == DrawMode::Colouring) initShape();
     menuShowOrHide();
 
     // One sparkle per brush move: read its description once.
@@ -357,7 +366,7 @@ void Draw::buildMenu() {
         brushImages[0], [this](eng::Ref* s) { colorWord(s); }, kColourWordTag);
     add(word, eng::Vec2::ZERO, centre, 0.9f);
     placeColourWord();
-    if (word && scene_type == 1) {
+    if (word && scene_type == DrawMode::Photo) {
         word->setVisible(false);
         word->setEnabled(false);
     }
@@ -401,7 +410,7 @@ void Draw::onEnter() {
     if (audio->isBackgroundMusicPlaying()) audio->stopBackgroundMusic();
     audio->playBackgroundMusic(kMusic, true);
     setUpPhysics();
-    if (scene_type == 1)
+    if (scene_type == DrawMode::Photo)
         runAction(eng::Sequence::create(eng::DelayTime::create(1.0f),
                                         eng::CallFunc::create([this] { loadPhoto(); })));
 }
@@ -454,19 +463,20 @@ void Draw::onTouchesBegan(const std::vector<eng::Touch*>& touches) {
     if (drawTouchId != -1) return;
     drawTouchId = touch->getID();
     if (!pictureDone) addPen(at);
-    lastBrushPoint = scene_type == 0 ? at + kPaintOffset : at;
+    lastBrushPoint = scene_type == DrawMode::Colouring ? at + kPaintOffset : at;
 }
 
 void Draw::onTouchesMoved(const std::vector<eng::Touch*>& touches) {
     for (eng::Touch* touch : touches) {
         if (touch->getID() != drawTouchId) continue;
-        const eng::Vec2 point = touch->getLocation() + (scene_type == 0 ? kPaintOffset : eng::Vec2::ZERO);
+        const eng::Vec2 point =
+            touch->getLocation() + (scene_type == DrawMode::Colouring ? kPaintOffset : eng::Vec2::ZERO);
         movePen(touch->getDelta());
         if (!pictureDone) {
-            if (scene_type == 0) brushDraw(point);
+            if (scene_type == DrawMode::Colouring) brushDraw(point);
             lizi(point);
         }
-        if (scene_type == 1 && photoReady && photoInk && lastBrushPoint.x != 0) {
+        if (scene_type == DrawMode::Photo && photoReady && photoInk && lastBrushPoint.x != 0) {
             photoInk->drawSegment(lastBrushPoint, point, kInkRadius,
                                   eng::Color4F(penColours[static_cast<std::size_t>(colourIndex)], 1.0f));
             lastBrushPoint = point;
@@ -502,14 +512,14 @@ void Draw::addPen(eng::Vec2 point) {
         if (!part) continue;
         part->setAnchorPoint(eng::Vec2(0.8f, 0.2f));
         part->setPosition(point);
-        if (scene_type == 1) part->setVisible(false);
+        if (scene_type == DrawMode::Photo) part->setVisible(false);
     }
     if (pen) addChild(pen, kPenZ, kPenTag);
     if (penTip) addChild(penTip, kPenZ + 1, kPenTipTag);
 }
 
 void Draw::movePen(eng::Vec2 delta) {
-    const bool shown = !pictureDone && scene_type == 0;
+    const bool shown = !pictureDone && scene_type == DrawMode::Colouring;
     for (eng::Sprite* part : {pen, penTip}) {
         if (!part) continue;
         part->setPosition(part->getPosition() + delta);
@@ -664,7 +674,7 @@ void Draw::moverectPoint(eng::Vec2 point) {
 }
 
 void Draw::success() {
-    if (scene_type != 0) return;
+    if (scene_type != DrawMode::Colouring) return;
     playEffect(kSuccessSound);
     pictureDone = true;
     if (std::find(completedPictures.begin(), completedPictures.end(), pictureIndex) ==
@@ -859,7 +869,7 @@ void Draw::leavePicture() {
 }
 
 void Draw::rightMenu(eng::Ref* /*sender*/) {
-    if (scene_type != 0) return;
+    if (scene_type != DrawMode::Colouring) return;
     leavePicture();
     ++pictureIndex;
     menuShowOrHide();
@@ -868,7 +878,7 @@ void Draw::rightMenu(eng::Ref* /*sender*/) {
 }
 
 void Draw::leftMenu(eng::Ref* /*sender*/) {
-    if (scene_type != 0) return;
+    if (scene_type != DrawMode::Colouring) return;
     leavePicture();
     --pictureIndex;
     menuShowOrHide();
@@ -877,7 +887,7 @@ void Draw::leftMenu(eng::Ref* /*sender*/) {
 }
 
 void Draw::replay(eng::Ref* /*sender*/) {
-    if (scene_type == 1) {
+    if (scene_type == DrawMode::Photo) {
         if (photoInk) photoInk->clear();
         return;
     }
@@ -887,7 +897,7 @@ void Draw::replay(eng::Ref* /*sender*/) {
 }
 
 void Draw::backHome(eng::Ref* /*sender*/) {
-    if (eng::Scene* chooser = ChooseDraw::createScene(scene_type == 1))
+    if (eng::Scene* chooser = ChooseDraw::createScene(scene_type == DrawMode::Photo))
         eng::Director::getInstance()->replaceScene(chooser);
 }
 
@@ -907,7 +917,7 @@ void Draw::mengban(float /*dt*/) {
 
 void Draw::photoPicked(const std::string& path) {
     // A colouring page has no photo to replace.
-    if (!_draw || scene_type != 1) {
+    if (!_draw || scene_type != DrawMode::Photo) {
         eng::log("nativePhotoPicked: no photo page is open");
         return;
     }

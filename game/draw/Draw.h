@@ -26,6 +26,12 @@ class Texture2D;
 class Touch;
 }  // namespace eng
 
+// The two ways the drawing page opens; the numbers are the design's.
+enum class DrawMode : int {
+    Colouring = 0,
+    Photo = 1,
+};
+
 // The drawing page. Mode 0 colours the 50 word pictures: each shows as its
 // silhouette, the child paints inside it until fewer than a third of its
 // coverage points are left, then the finished picture comes alive on four
@@ -53,14 +59,16 @@ public:
     // Where mode 0 paints relative to the finger (at the pen's tip).
     static const eng::Vec2 kPaintOffset;
 
-    // 0 colouring, 1 photo; set by createScene.
-    static int scene_type;
+    // Set by createScene.
+    static DrawMode scene_type;
     // The latest photo the host reported, and the int that came with it.
     static std::string _path;
     static int _frame_index;
     // The page alive now (null when none): the host call-ins reach it here.
     static Draw* _draw;
 
+    static eng::Scene* createScene(DrawMode mode);
+    // 0 colouring, 1 photo; any other number opens the colouring page.
     static eng::Scene* createScene(int type);
     static Draw* create();
     ~Draw() override;

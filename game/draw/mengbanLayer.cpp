@@ -96,7 +96,7 @@ bool mengbanLayer::onTouchBegan(eng::Touch* touch, eng::Event* /*event*/) {
     const eng::Vec2 at = touch->getLocation();
     eng::Scene* next = nullptr;
     if (contains(getChildByTag(kReplayTag), at)) {
-        next = Draw::createScene(0);
+        next = Draw::createScene(DrawMode::Colouring);
     } else if (contains(getChildByTag(kHomeTag), at)) {
         next = GameApp::createHomeScene();
     } else {

@@ -343,7 +343,7 @@ void Achieve1::tapPicture(Node* picture) {
     const auto* info = static_cast<const PictureInfo*>(picture->getUserData());
     if (!info) return;
     GameApp* game = GameApp::getInstance();
-    const bool chinese = game && game->language != 0;
+    const bool chinese = game && game->language == Language::Chinese;
     char path[256];
     std::snprintf(path, sizeof path, "%s%d%s%s%s", "public/audio/s", tag / 100, "/p_", info->word.c_str(),
                   chinese ? "_ch.mp3" : "_en.mp3");

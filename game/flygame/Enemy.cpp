@@ -44,9 +44,9 @@ float unit() {
     return static_cast<float>(lrand48() * (1.0 / 2147483648.0));
 }
 
-int language() {
+Language language() {
     GameApp* app = GameApp::getInstance();
-    return app ? app->language : 0;
+    return app ? app->language : Language::English;
 }
 
 void playEffect(const char* path) {
@@ -352,8 +352,7 @@ void Enemy::safeRangBreak() {
 
 void Enemy::showName() {
     if (!nameLabel) return;
-    const int lang = language();
-    nameLabel->setString(lang == 0 ? WordNames::shown(nameEN) : lang == 1 ? nameCH : std::string());
+    nameLabel->setString(language() == Language::English ? WordNames::shown(nameEN) : nameCH);
     nameLabel->setOpacity(255);
     nameLabel->runAction(Sequence::create(DelayTime::create(0.0f), ScaleTo::create(0.5f, 1.2f),
                                           EaseElasticOut::create(ScaleTo::create(0.3f, 1.0f)),

@@ -44,7 +44,7 @@ Node* touchArea(Node* button, float side = 200) {
 
 float languageAngle() {
     GameApp* game = GameApp::getInstance();
-    return game && game->language == 1 ? 90.0f : 0.0f;
+    return game && game->language == Language::Chinese ? 90.0f : 0.0f;
 }
 
 }  // namespace
@@ -261,7 +261,7 @@ void FlyGameGUI::changeGuidedBullet() {
 void FlyGameGUI::loadGuideBullet() {
     FlyGameLayer* layer = controller();
     GameApp* game = GameApp::getInstance();
-    if (!layer || !game || layer->touchMode != 2 || game->totalGuidedBullet < 1) return;
+    if (!layer || !game || layer->touchMode != TouchMode::Play || game->totalGuidedBullet < 1) return;
     if (guidedGlow) guidedGlow->resetSystem();
     if (layer->vehicle && !layer->vehicle->guidedLoaded) {
         changeGuidedBullet();

@@ -59,8 +59,8 @@ double uniform01() {
 GameApp* app() {
     return GameApp::getInstance();
 }
-int language() {
-    return app() ? app()->language : 0;
+Language language() {
+    return app() ? app()->language : Language::English;
 }
 
 void playEffect(const std::string& path) {
@@ -88,10 +88,10 @@ FlyGameLayer::~FlyGameLayer() {
     safeRelease(_keyListener);
 }
 
-std::string FlyGameLayer::wordAudioPath(int level, const std::string& word, int lang) {
+std::string FlyGameLayer::wordAudioPath(int level, const std::string& word, Language lang) {
     char path[256];
     std::snprintf(path, sizeof(path), "%s%d%s%s%s", "public/audio/s", level, "/p_", word.c_str(),
-                  lang == 1 ? "_ch.mp3" : "_en.mp3");
+                  lang == Language::Chinese ? "_ch.mp3" : "_en.mp3");
     return path;
 }
 
@@ -142,7 +142,7 @@ bool FlyGameLayer::init(int level) {
     previewTick = 0;
     previewMoving = false;
     previewisClickenable = false;
-    touchMode = 1;
+    touchMode = TouchMode::Preview;
     setPreviewCard(nullptr);
 
     const bool previewed = ScoringSystem::isLevelPreView(level);
@@ -323,7 +323,7 @@ void FlyGameLayer::slidePreviewCards(std::size_t from) {
 
 bool FlyGameLayer::onTouchBegan(Touch* touch, Event*) {
     const Vec2 point = convertToNodeSpace(touch->getLocation());
-    if (touchMode == 1) {
+    if (touchMode == TouchMode::Preview) {
         if (previewCard && previewisClickenable && previewCard->getIsEnable() &&
             previewCard->getBoundingBox().containsPoint(point)) {
             previewTick = 4;
@@ -333,13 +333,13 @@ bool FlyGameLayer::onTouchBegan(Touch* touch, Event*) {
         return true;
     }
     idleTicks = 0;
-    if (model->playState != 2) return false;
+    if (model->playState != PlayState::WaveRunning) return false;
     tryshooting(point);
     return true;
 }
 
 void FlyGameLayer::onTouchEnded(Touch*, Event*) {
-    if (touchMode == 2 && vehicle) vehicle->unshooting();
+    if (touchMode == TouchMode::Play && vehicle) vehicle->unshooting();
 }
 
 void FlyGameLayer::tryshooting(const Vec2& point) {
@@ -356,13 +356,13 @@ void FlyGameLayer::tryshooting(const Vec2& point) {
 // --- waves ---
 
 void FlyGameLayer::startGame() {
-    touchMode = 2;
+    touchMode = TouchMode::Play;
     tryNextWave();
     schedule(schedule_selector(FlyGameLayer::idleCheck), 1.0f);
 }
 
 void FlyGameLayer::tryNextWave() {
-    model->playState = 4;
+    model->playState = PlayState::NextWaveComing;
     setTargets(model->nextWaveEnemys());
 
     const Size visible = Director::getInstance()->getVisibleSize();
@@ -422,7 +422,7 @@ void FlyGameLayer::warnDanger(float y) {
 }
 
 void FlyGameLayer::startNextWave() {
-    model->playState = 2;
+    model->playState = PlayState::WaveRunning;
     if (vehicle) {
         vehicle->removeState(AIRSHIP_STATE_HOLD);
         vehicle->removeState(AIRSHIP_STATE_SHOOTING);
@@ -453,7 +453,7 @@ void FlyGameLayer::tryCurrentWaveEnd() {
         UserDefault::getInstance()->flush();
     }
 
-    model->playState = 3;
+    model->playState = PlayState::WaveCleared;
     if (vehicle) {
         vehicle->setCanShooting(false);
         vehicle->freeTarget();
@@ -489,7 +489,7 @@ void FlyGameLayer::tryCurrentWaveEnd() {
     } else if (clearedWaves <= 9) {
         praise = "public/audio/p_success3";
     }
-    if (praise) playEffect(std::string(praise) + (language() == 1 ? ".mp3" : "_en.mp3"));
+    if (praise) playEffect(std::string(praise) + (language() == Language::Chinese ? ".mp3" : "_en.mp3"));
     clearedWaves += 1;
     runAction(after(7.0f, [this] { tryNextWave(); }));
 }
@@ -593,7 +593,7 @@ void FlyGameLayer::playWords(const std::string& word, int times) {
 }
 
 void FlyGameLayer::idleCheck(float) {
-    if (model->playState != 2) {
+    if (model->playState != PlayState::WaveRunning) {
         idleTicks = 0;
     } else if (idleTicks == 9) {
         idleTicks = 0;

@@ -6,6 +6,7 @@
 
 #include "engine/base/Geometry.h"
 #include "engine/core/Layer.h"
+#include "game/app/Language.h"
 
 namespace eng {
 class EventListenerKeyboard;
@@ -20,6 +21,12 @@ class Enemy;
 class FlyGameGUI;
 class FlyGameModel;
 class WordsGUI;
+
+// What a touch on the controller does: tap the preview card, or shoot.
+enum class TouchMode : int {
+    Preview = 1,
+    Play = 2,
+};
 
 // The controller of one play of the word-shooting game: builds the play,
 // runs the preview and the wave cycle, books points and coins, speaks words
@@ -72,8 +79,8 @@ public:
     void tryGotoChengjiu();
     // Index 0..9 of the word in the level's object-info file, or -1.
     int getCurrentRightIndex(const std::string& word) const;
-    // "public/audio/s<level>/p_<word>_ch.mp3" for language 1, "_en.mp3" otherwise.
-    static std::string wordAudioPath(int level, const std::string& word, int language);
+    // "public/audio/s<level>/p_<word>_ch.mp3" in Chinese, "_en.mp3" in English.
+    static std::string wordAudioPath(int level, const std::string& word, Language language);
 
     // --- the play ---
     void addShipPoss();
@@ -106,7 +113,7 @@ public:
     Enemy* previewCard = nullptr;  // retained while set
     float driveSpan = 0.0f;
     WordsGUI* wordsStrip = nullptr;
-    int touchMode = 1;
+    TouchMode touchMode = TouchMode::Preview;
     eng::Node* voiceTimer = nullptr;
     bool previewisClickenable = false;
     // The picture of the won play, kept for the result layer.

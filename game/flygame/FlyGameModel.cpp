@@ -143,7 +143,7 @@ void FlyGameModel::drawDistinct(int* values, int low, int high, int count) {
 }
 
 bool FlyGameModel::initLevel(int lv) {
-    playState = 1;
+    playState = PlayState::SetUp;
     levelWon = false;
     level = lv;
     wave = ScoringSystem::getLeveWave(lv);
@@ -361,14 +361,14 @@ int FlyGameModel::getHitValue() {
 }
 
 void FlyGameModel::perLoadAudio() {
-    const int language = GameApp::getInstance() ? GameApp::getInstance()->language : 0;
+    const Language language = GameApp::getInstance() ? GameApp::getInstance()->language : Language::English;
     for (const std::string& word : levelWords(level)) {
         AudioEngine::getInstance()->preloadEffect(FlyGameLayer::wordAudioPath(level, word, language));
     }
 }
 
 void FlyGameModel::unLoadAudio() {
-    const int language = GameApp::getInstance() ? GameApp::getInstance()->language : 0;
+    const Language language = GameApp::getInstance() ? GameApp::getInstance()->language : Language::English;
     for (const std::string& word : levelWords(level)) {
         AudioEngine::getInstance()->unloadEffect(FlyGameLayer::wordAudioPath(level, word, language));
     }

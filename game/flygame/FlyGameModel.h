@@ -11,6 +11,14 @@
 class Danger;
 class Enemy;
 
+// Where a play stands; the numbers are the ones the design gives.
+enum class PlayState : int {
+    SetUp = 1,           // the preview, or before the first wave
+    WaveRunning = 2,     // the wave's targets may be shot at
+    WaveCleared = 3,     // the wave's right target was destroyed
+    NextWaveComing = 4,  // the next wave's targets are entering
+};
+
 // The rule book of one play of a level: reads the level file, lays out the
 // four lanes, draws the answer order and the hazard waves up front, builds
 // the preview cards and each wave's targets, and keeps the play's counters.
@@ -66,7 +74,7 @@ public:
     // The ten words of a level (empty for other levels).
     static const std::vector<std::string>& levelWords(int level);
 
-    int playState = 1;  // 1 set up, 2 wave running, 3 right target destroyed, 4 next wave coming
+    PlayState playState = PlayState::SetUp;
     bool levelWon = false;
     int waveCount = 0;
     int rightIndex = 0;

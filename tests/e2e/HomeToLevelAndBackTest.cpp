@@ -97,14 +97,15 @@ TEST_F(HomeToLevelAndBackTest, HomeLevelOneWinResultHome) {
     const int waves = play->model->waveCount;
     ASSERT_GT(waves, 0);
     for (int wave = 1; wave <= waves; ++wave) {
-        ASSERT_TRUE(driver.stepUntil([&] { return play->model->playState == 2; }, 80 * 60))
+        ASSERT_TRUE(
+            driver.stepUntil([&] { return play->model->playState == PlayState::WaveRunning; }, 80 * 60))
             << "wave " << wave;
-        while (play->model->playState == 2) {
+        while (play->model->playState == PlayState::WaveRunning) {
             Enemy* target = rightTarget(play);
             ASSERT_NE(target, nullptr) << "wave " << wave;
             const eng::Vec2 at = target->getParent()->convertToWorldSpace(target->getPosition());
             driver.touchDown(at);
-            driver.stepUntil([&] { return play->model->playState != 2; }, 90);
+            driver.stepUntil([&] { return play->model->playState != PlayState::WaveRunning; }, 90);
             driver.touchUp(at);
             driver.step();
             ASSERT_LT(driver.director()->getTime(), 1200.0) << "wave " << wave << " is not being won";

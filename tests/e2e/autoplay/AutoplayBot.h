@@ -207,17 +207,19 @@ protected:
     bool winLevel(FlyGameLayer* play) {
         const int waves = play->model->waveCount;
         for (int wave = 1; wave <= waves; ++wave) {
-            for (int i = 0; i < 80 * 60 && play->model->playState != 2; ++i) session->step();
-            if (play->model->playState != 2) return false;
+            for (int i = 0; i < 80 * 60 && play->model->playState != PlayState::WaveRunning; ++i)
+                session->step();
+            if (play->model->playState != PlayState::WaveRunning) return false;
             int guard = 0;
-            while (play->model->playState == 2 && ++guard < 100) {
+            while (play->model->playState == PlayState::WaveRunning && ++guard < 100) {
                 Enemy* right = nullptr;
                 for (Enemy* target : play->targets)
                     if (target->getKey() == play->model->rightIndex && target->getIsEnable()) right = target;
                 if (!right) return false;
                 const eng::Vec2 at = right->getParent()->convertToWorldSpace(right->getPosition());
                 driver().touchDown(at);
-                for (int i = 0; i < 90 && play->model->playState == 2; ++i) session->step();
+                for (int i = 0; i < 90 && play->model->playState == PlayState::WaveRunning; ++i)
+                    session->step();
                 driver().touchUp(at);
                 session->step();
             }
@@ -270,10 +272,11 @@ protected:
     // Steps until a wave opens, then lets its targets finish floating in so that a
     // straight shell meets the one it was aimed at.
     bool waitForWave(FlyGameLayer* play, int settleFrames = 130) {
-        for (int i = 0; i < 80 * 60 && play->model->playState != 2; ++i) session->step();
-        if (play->model->playState != 2) return false;
-        for (int i = 0; i < settleFrames && play->model->playState == 2; ++i) session->step();
-        return play->model->playState == 2;
+        for (int i = 0; i < 80 * 60 && play->model->playState != PlayState::WaveRunning; ++i) session->step();
+        if (play->model->playState != PlayState::WaveRunning) return false;
+        for (int i = 0; i < settleFrames && play->model->playState == PlayState::WaveRunning; ++i)
+            session->step();
+        return play->model->playState == PlayState::WaveRunning;
     }
 
     // One tap on a target fires one shell; steps until it has landed. True if it took a hit.
@@ -310,7 +313,7 @@ protected:
     // then comes sooner). Returns the number of cards tapped.
     int tapThroughPreview(FlyGameLayer* play, int maxFrames = 90 * 60) {
         int tapped = 0;
-        for (int i = 0; i < maxFrames && play->touchMode == 1; ++i) {
+        for (int i = 0; i < maxFrames && play->touchMode == TouchMode::Preview; ++i) {
             Enemy* card = play->previewCard;
             if (card && play->getPreviewisClickenable() && card->getIsEnable()) {
                 driver().tap(worldOf(card));

@@ -38,8 +38,8 @@ TEST_F(AutoplayTest, EveryPageFromLaunchToExitAndBack) {
         EXPECT_EQ(app.currentLevel, level);
         session->step(120);
         shot("level" + std::to_string(level) + "-preview");
-        for (int i = 0; i < 80 * 60 && play->model->playState != 2; ++i) session->step();
-        EXPECT_EQ(play->model->playState, 2) << "the first wave never started";
+        for (int i = 0; i < 80 * 60 && play->model->playState != PlayState::WaveRunning; ++i) session->step();
+        EXPECT_EQ(play->model->playState, PlayState::WaveRunning) << "the first wave never started";
         session->step(90);
         shot("level" + std::to_string(level) + "-wave");
         if (level == 1) {

@@ -56,9 +56,10 @@ std::string metKey(int level, int index) {
 }
 
 // The praise after wave w of a play that has not ended, in the language of the moment.
-std::string praiseAfter(int wave, int language) {
+std::string praiseAfter(int wave, Language language) {
     const int n = wave <= 2 ? 1 : wave <= 4 ? 2 : 3;
-    return "public/audio/p_success" + std::to_string(n) + (language == 1 ? ".mp3" : "_en.mp3");
+    return "public/audio/p_success" + std::to_string(n) +
+           (language == Language::Chinese ? ".mp3" : "_en.mp3");
 }
 
 class LevelsAutoplayTest : public AutoplayBot {
@@ -132,7 +133,7 @@ protected:
 
     // The first visit of a level: all ten cards, each tapped as soon as it may be.
     void playPreview(int level, FlyGameLayer* play) {
-        ASSERT_EQ(play->touchMode, 1) << "a level's first visit starts with its preview";
+        ASSERT_EQ(play->touchMode, TouchMode::Preview) << "a level's first visit starts with its preview";
         std::set<std::string> words;
         for (Enemy* card : play->targets) words.insert(card->getNameEN());
         EXPECT_EQ(words.size(), 10u) << "the preview shows the level's ten words";
@@ -140,17 +141,17 @@ protected:
         session->step(150);
         shot(name(level, "preview"));
         const int tapped = tapThroughPreview(play);
-        EXPECT_EQ(play->touchMode, 2) << "the waves never started after the preview";
+        EXPECT_EQ(play->touchMode, TouchMode::Play) << "the waves never started after the preview";
         EXPECT_EQ(tapped, 10) << "every card comes to the centre and can be tapped";
         EXPECT_TRUE(ScoringSystem::isLevelPreView(level));
         for (const std::string& word : words)
-            EXPECT_GT(effectsSince(mark, FlyGameLayer::wordAudioPath(level, word, 0)), 0)
+            EXPECT_GT(effectsSince(mark, FlyGameLayer::wordAudioPath(level, word, Language::English)), 0)
                 << word << " was not spoken in the preview";
     }
 
     // Back during the preview: home, and the preview comes again at the next visit.
     void backInPreview(int level, FlyGameLayer* play) {
-        ASSERT_EQ(play->touchMode, 1);
+        ASSERT_EQ(play->touchMode, TouchMode::Preview);
         session->step(120);
         driver().pressBack();
         ASSERT_TRUE(reach("HomeLayer", 30)) << "Back in the preview did not lead home";
@@ -180,7 +181,7 @@ protected:
             if (calm) {
                 EXPECT_EQ(app().totalScore, total) << "a wrong hit changed the coins";
             }
-            EXPECT_EQ(play->model->playState, 2) << "a wrong hit ended the wave";
+            EXPECT_EQ(play->model->playState, PlayState::WaveRunning) << "a wrong hit ended the wave";
             EXPECT_EQ(play->model->getLevelButtle(), shells + 1) << "the shell fired was not counted";
         }
         wrong->release();
@@ -218,7 +219,8 @@ protected:
     }
 
     void switchLanguage(int level, FlyGameLayer* play) {
-        const int now = 1 - app().language;
+        const Language now = app().language == Language::English ? Language::Chinese : Language::English;
+        const Language before = app().language;
         const std::size_t mark = audioMark();
         tapHud(play, FlyGameGUI::kLanguage, FlyGameGUI::kLanguageArea);
         EXPECT_EQ(app().language, now) << "the language switch did not flip the word audio";
@@ -226,7 +228,7 @@ protected:
         // At the idle check's next tick, or at the one after when a word was still being spoken.
         for (int i = 0; i < 240 && effectsSince(mark, path) == 0; ++i) session->step();
         EXPECT_GT(effectsSince(mark, path), 0) << "the word was not repeated from " << path;
-        EXPECT_EQ(effectsSince(mark, FlyGameLayer::wordAudioPath(level, play->model->rightName, 1 - now)), 0)
+        EXPECT_EQ(effectsSince(mark, FlyGameLayer::wordAudioPath(level, play->model->rightName, before)), 0)
             << "the word was still spoken in the other language";
     }
 
@@ -372,7 +374,7 @@ protected:
                 return run;
             }
             run.met.push_back(word);
-            EXPECT_EQ(play->model->playState, 3);
+            EXPECT_EQ(play->model->playState, PlayState::WaveCleared);
             if (calm) {
                 EXPECT_EQ(app().totalScore, total + hp) << "shooting " << word << " down";
             }
@@ -380,17 +382,17 @@ protected:
             const int index = play->getCurrentRightIndex(word);
             EXPECT_NE(index, -1) << word;
             EXPECT_TRUE(driver().settingBool(metKey(level, index))) << word << " was not recorded as met";
-            const int language = app().language;
+            const Language language = app().language;
             if (wave < waves) {
                 EXPECT_GT(effectsSince(waveMark, praiseAfter(wave, language)), 0)
                     << "no praise after the wave";
             }
-            if (language == 1) {
+            if (language == Language::Chinese) {
                 // The burst shows and speaks the Chinese name.
                 const std::size_t mark = audioMark();
                 for (int i = 0; i < 200 && right->nameLabel->getString().empty(); ++i) session->step();
                 EXPECT_EQ(right->nameLabel->getString(), right->getNameCH());
-                EXPECT_GT(effectsSince(mark, FlyGameLayer::wordAudioPath(level, word, 1)), 0);
+                EXPECT_GT(effectsSince(mark, FlyGameLayer::wordAudioPath(level, word, Language::Chinese)), 0);
             }
             right->release();
         }
@@ -528,7 +530,7 @@ TEST_F(LevelsAutoplayTest, SeaFloorEarnsThreeStarsAndOpensTheBeach) {
     EXPECT_EQ(cupStars(1), 3) << "the stars were lost";
     FlyGameLayer* again = startFromHome(1);
     ASSERT_NE(again, nullptr);
-    EXPECT_EQ(again->touchMode, 2) << "a seen preview came again";
+    EXPECT_EQ(again->touchMode, TouchMode::Play) << "a seen preview came again";
     ASSERT_TRUE(waitForWave(again, 10));
     openAlbum(1, again, run.met, "album-after-restart");
 }
@@ -551,7 +553,7 @@ TEST_F(LevelsAutoplayTest, BeachInChineseWithBackInAWave) {
 
     play = startFromHome(2);
     ASSERT_NE(play, nullptr);
-    EXPECT_EQ(play->touchMode, 2) << "a seen preview came again";
+    EXPECT_EQ(play->touchMode, TouchMode::Play) << "a seen preview came again";
     EXPECT_EQ(play->model->getLevelScore(), 0);
     Plan second;
     second.language = {2};
@@ -563,14 +565,14 @@ TEST_F(LevelsAutoplayTest, BeachInChineseWithBackInAWave) {
     checkCups();
     EXPECT_GT(cupStars(2), 0);
 
-    EXPECT_EQ(app().language, 1);
+    EXPECT_EQ(app().language, Language::Chinese);
     const int purse = app().totalScore;
     const int stars = ScoringSystem::getLevelStar(2);
     driver().enterBackground();
     ASSERT_TRUE(session->restart());
     session->step(30);
     EXPECT_EQ(app().totalScore, purse);
-    EXPECT_EQ(app().language, 0) << "every launch starts with English word audio";
+    EXPECT_EQ(app().language, Language::English) << "every launch starts with English word audio";
     EXPECT_EQ(cupStars(2), stars);
     for (int i = 0; i < 10; ++i) EXPECT_TRUE(driver().settingBool(metKey(2, i))) << "word " << i;
 }
@@ -593,7 +595,7 @@ TEST_F(LevelsAutoplayTest, GrasslandReplayedFromTheResult) {
     FlyGameLayer* again = result(3, play, run, 0, Leave::Replay);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(app().currentLevel, 3);
-    EXPECT_EQ(again->touchMode, 2) << "the replay showed the preview again";
+    EXPECT_EQ(again->touchMode, TouchMode::Play) << "the replay showed the preview again";
     EXPECT_EQ(again->model->getWave(), 1);
     Plan back;
     back.backAtWave = 1;

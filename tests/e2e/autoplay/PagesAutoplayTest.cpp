@@ -251,7 +251,7 @@ protected:
     Draw* waitDraw(int mode) {
         if (!reach("Draw", 60)) return nullptr;
         Draw* page = layer<Draw>();
-        return page && Draw::scene_type == mode ? page : nullptr;
+        return page && static_cast<int>(Draw::scene_type) == mode ? page : nullptr;
     }
 
     // A picture as the host's camera leaves it: a real image file in the data folder.

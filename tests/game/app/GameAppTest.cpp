@@ -37,7 +37,7 @@ TEST_F(GameAppTest, FreshInstallLaunchesWithTheDefaultsAndEnglish) {
     EXPECT_EQ(app.totalBullet, 200);
     EXPECT_EQ(app.totalGuidedBullet, 10);
     EXPECT_EQ(app.buttleType, 1);
-    EXPECT_EQ(app.language, 0);
+    EXPECT_EQ(app.language, Language::English);
     EXPECT_EQ(app.userLevel, 1);
     EXPECT_FALSE(app.musicOption);
     EXPECT_FALSE(app.inputLocked);
@@ -79,7 +79,7 @@ TEST_F(GameAppTest, LaunchReadsTheStoreButAlwaysStartsInEnglish) {
     EXPECT_EQ(app.totalGuidedBullet, 4);
     EXPECT_TRUE(app.musicOption);
     EXPECT_EQ(app.userLevel, 3);
-    EXPECT_EQ(app.language, 0);
+    EXPECT_EQ(app.language, Language::English);
     EXPECT_EQ(reopenedStore()->getIntegerForKey("language", 7), 0);
 }
 
@@ -88,7 +88,7 @@ TEST_F(GameAppTest, BackgroundSavesEverySharedValueThenReports) {
     driver.step(2);
     audio->clear();
     analytics.clear();
-    app.language = 1;
+    app.language = Language::Chinese;
     app.totalScore = 77;
     app.totalBullet = 201;
     app.musicOption = true;
@@ -113,7 +113,7 @@ TEST_F(GameAppTest, BackgroundSavesEverySharedValueThenReports) {
     // Chinese chosen during play was saved, but the next launch is English again.
     GameApp next;
     ASSERT_TRUE(next.applicationDidFinishLaunching());
-    EXPECT_EQ(next.language, 0);
+    EXPECT_EQ(next.language, Language::English);
     EXPECT_EQ(next.totalScore, 77);
 }
 
@@ -170,8 +170,8 @@ TEST_F(GameAppTest, LanguageSwitchReportsAndFlips) {
     launch();
     driver.step(60);  // the analytics pump runs every frame
     analytics.clear();
-    EXPECT_EQ(app.changeLanguage(), 1);
-    EXPECT_EQ(app.changeLanguage(), 0);
+    EXPECT_EQ(app.changeLanguage(), Language::Chinese);
+    EXPECT_EQ(app.changeLanguage(), Language::English);
     EXPECT_THAT(analytics.trace(), ElementsAre("event:language", "event:language"));
     EXPECT_NEAR(analytics.events()[0].time, 1.0, 0.05);
 }

@@ -12,7 +12,7 @@ TEST_F(ScoringSystemTest, FreshStoreYieldsTheDefaults) {
     EXPECT_EQ(ScoringSystem::getTotalScoring(), 100);
     EXPECT_EQ(ScoringSystem::getTotalBullet(), 200);
     EXPECT_EQ(ScoringSystem::getTotalGuidedBullet(), 10);
-    EXPECT_EQ(ScoringSystem::getLanguage(), 1);
+    EXPECT_EQ(ScoringSystem::getLanguage(), Language::Chinese);
     EXPECT_FALSE(ScoringSystem::getmusicOption());
     EXPECT_EQ(ScoringSystem::getUserLevel(), 1);
     EXPECT_FALSE(ScoringSystem::isUserBuyDraw());
@@ -45,7 +45,7 @@ TEST_F(ScoringSystemTest, EverySaveWritesItsKeyAndFlushes) {
          [](eng::UserDefault* s) { return s->getIntegerForKey("bullet") == 190; }},
         {"guidedbullet", [] { ScoringSystem::saveTotalGuidedBullet(3); },
          [](eng::UserDefault* s) { return s->getIntegerForKey("guidedbullet") == 3; }},
-        {"language", [] { ScoringSystem::saveLanguage(0); },
+        {"language", [] { ScoringSystem::saveLanguage(Language::English); },
          [](eng::UserDefault* s) {
              return s->hasKey("language") && s->getIntegerForKey("language", 9) == 0;
          }},
@@ -69,11 +69,36 @@ TEST_F(ScoringSystemTest, EverySaveWritesItsKeyAndFlushes) {
     EXPECT_EQ(reopenedStore()->getValues().size(), std::size(cases));
     // And the getters read the same keys back.
     EXPECT_EQ(ScoringSystem::getTotalScoring(), 57);
-    EXPECT_EQ(ScoringSystem::getLanguage(), 0);
+    EXPECT_EQ(ScoringSystem::getLanguage(), Language::English);
     EXPECT_EQ(ScoringSystem::getLevelStar(4), 2);
     EXPECT_TRUE(ScoringSystem::isLevelPreView(3));
     EXPECT_EQ(ScoringSystem::getLeveWave(5), 6);
     EXPECT_TRUE(ScoringSystem::isUserBuyDraw());
+}
+
+// The store keeps the language as a number; one that names no language
+// (a hand-edited or damaged store) reads as the key's default, said once.
+TEST_F(ScoringSystemTest, StoredLanguageNumbersAreCheckedOnTheWayIn) {
+    struct Case {
+        int stored;
+        Language read;
+        bool logged;
+    };
+    const Case cases[] = {
+        {0, Language::English, false},
+        {1, Language::Chinese, false},
+        {2, Language::Chinese, true},
+        {-3, Language::Chinese, true},
+    };
+    for (const Case& c : cases) {
+        eng::UserDefault::getInstance()->setIntegerForKey("language", c.stored);
+        driver.clearLog();
+        EXPECT_EQ(ScoringSystem::getLanguage(), c.read) << c.stored;
+        int lines = 0;
+        for (const std::string& line : driver.logLines())
+            if (line.find("language") != std::string::npos) ++lines;
+        EXPECT_EQ(lines, c.logged ? 1 : 0) << c.stored;
+    }
 }
 
 TEST_F(ScoringSystemTest, LevelStarKeepsTheBestResult) {

@@ -74,7 +74,7 @@ TEST_F(ChooserOverlayTest, TheChoicesLeadToColouringOrToTheCamera) {
     driver.step();
     page = layerOf<Draw>();
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(Draw::scene_type, 0);
+    EXPECT_EQ(Draw::scene_type, DrawMode::Colouring);
     EXPECT_EQ(page->pictureIndex, 0);
     EXPECT_EQ(ChooseDraw::_chooseDraw, nullptr) << "the chooser is gone";
 }

@@ -52,6 +52,18 @@ TEST_F(ColouringTest, AFourHundredByThreeHundredPictureFinishesAtFifteenPointsLe
 
 // The brush paints 240 left of and 180 above the finger in mode 0, the ink
 // right under it in mode 1.
+TEST_F(ColouringTest, AModeNumberThatNamesNoModeOpensTheColouringPage) {
+    driver.clearLog();
+    ASSERT_NE(open(5), nullptr);
+    EXPECT_EQ(Draw::scene_type, DrawMode::Colouring);
+    EXPECT_EQ(page->photoInk, nullptr) << "no photo page";
+    EXPECT_FALSE(page->coveragePoints.empty()) << "a picture to colour";
+    int lines = 0;
+    for (const std::string& line : driver.logLines())
+        if (line.find("drawing mode 5") != std::string::npos) ++lines;
+    EXPECT_EQ(lines, 1);
+}
+
 TEST_F(ColouringTest, PaintLiesAtThePenTipInColouringAndUnderTheFingerOnAPhoto) {
     struct Case {
         int mode;

@@ -60,7 +60,7 @@ TEST_F(PhotoShareTest, TheTakenPhotoOpensThePhotoPageAndAnEmptyPathChangesNothin
     EXPECT_TRUE(driver.logContains(file + "=========================="));
     page = layerOf<Draw>();
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(Draw::scene_type, 1);
+    EXPECT_EQ(Draw::scene_type, DrawMode::Photo);
     EXPECT_EQ(photo(), nullptr) << "the photo comes 1 s after the page";
     driver.stepSeconds(1.0);
     ASSERT_NE(photo(), nullptr);

@@ -21,7 +21,7 @@ protected:
     // over. No target is the right one, so shells bounce and the wave lasts.
     void startWave(int level) {
         ASSERT_NE(startLevel(level), nullptr);
-        ASSERT_TRUE(driver.stepUntil([&] { return layer->model->playState == 2; }, 200));
+        ASSERT_TRUE(driver.stepUntil([&] { return layer->model->playState == PlayState::WaveRunning; }, 200));
         layer->model->rightIndex = 99;
         // The wave's boost of the vehicle's parts ends 7.2 s after the wave came.
         driver.stepSeconds(6.5);
@@ -372,7 +372,7 @@ class AirShipPlayTest : public flytest::FlyPlayTest, public ::testing::WithParam
 // lane of the spoken word and keep holding until the word is shot down.
 TEST_P(AirShipPlayTest, HoldingInTheRightLaneShootsTheWordDown) {
     ASSERT_NE(startLevel(GetParam()), nullptr);
-    ASSERT_TRUE(driver.stepUntil([&] { return layer->model->playState == 2; }, 200));
+    ASSERT_TRUE(driver.stepUntil([&] { return layer->model->playState == PlayState::WaveRunning; }, 200));
     AirShip* ship = layer->vehicle;
     Enemy* right = rightTarget();
     ASSERT_NE(right, nullptr);
@@ -387,7 +387,7 @@ TEST_P(AirShipPlayTest, HoldingInTheRightLaneShootsTheWordDown) {
         driver.step();
     }
     EXPECT_EQ(ship->getLaneTarget(), right);
-    EXPECT_TRUE(driver.stepUntil([&] { return layer->model->playState == 3; }, 60 * 20))
+    EXPECT_TRUE(driver.stepUntil([&] { return layer->model->playState == PlayState::WaveCleared; }, 60 * 20))
         << "the word is shot down";
     EXPECT_TRUE(right->isDying());
     EXPECT_EQ(layer->model->getLevelScore(), right->getFullHp());

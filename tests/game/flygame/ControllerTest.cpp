@@ -21,7 +21,7 @@ protected:
     // Starts a previewed level and steps into its first wave's shooting phase.
     void startPlaying(int level) {
         ASSERT_NE(startLevel(level), nullptr);
-        ASSERT_TRUE(driver.stepUntil([&] { return layer->model->playState == 2; }, 200));
+        ASSERT_TRUE(driver.stepUntil([&] { return layer->model->playState == PlayState::WaveRunning; }, 200));
     }
 
     std::string wordPath(const std::string& word, const char* suffix = "_en.mp3") const {
@@ -58,7 +58,7 @@ TEST_F(ControllerTest, SetUpBuildsThePlay) {
         EXPECT_EQ(band->getPosition(), eng::Vec2(960, layer->model->lanePositions[i].y));
     }
     EXPECT_EQ(layer->clearedWaves, 1);
-    EXPECT_EQ(layer->touchMode, 2);  // previewed: straight into play
+    EXPECT_EQ(layer->touchMode, TouchMode::Play);  // previewed: straight into play
     EXPECT_EQ(audio->currentMusic(), "flygame/audio/s4_bg_effect.mp3");
     EXPECT_TRUE(eng::AudioEngine::getInstance()->isBackgroundMusicPlaying());
     const auto* coins = dynamic_cast<eng::Label*>(layer->gui->coinLabel);
@@ -68,7 +68,7 @@ TEST_F(ControllerTest, SetUpBuildsThePlay) {
 
 TEST_F(ControllerTest, FirstVisitPreviewsTheTenWordsThenStartsTheWaves) {
     ASSERT_NE(startLevel(1, false), nullptr);
-    EXPECT_EQ(layer->touchMode, 1);
+    EXPECT_EQ(layer->touchMode, TouchMode::Preview);
     ASSERT_EQ(layer->targets.size(), 10u);
     std::vector<Enemy*> cards = layer->targets;
     for (Enemy* card : cards) {
@@ -90,7 +90,7 @@ TEST_F(ControllerTest, FirstVisitPreviewsTheTenWordsThenStartsTheWaves) {
                 shownAt.push_back(driver.director()->getTotalFrames());
                 if (shownAt.size() == 1) secondX = cards[1]->getPositionX();
             }
-            return layer->touchMode == 2;
+            return layer->touchMode == TouchMode::Play;
         },
         60 * 60);
     ASSERT_TRUE(done);
@@ -114,7 +114,7 @@ TEST_F(ControllerTest, FirstVisitPreviewsTheTenWordsThenStartsTheWaves) {
     const double sinceLast = static_cast<double>(driver.director()->getTotalFrames() - shownAt.back());
     EXPECT_NEAR(sinceLast, (0.8 + 4.0) * 60, 2);
     EXPECT_TRUE(ScoringSystem::isLevelPreView(1));
-    EXPECT_EQ(layer->model->playState, 4);
+    EXPECT_EQ(layer->model->playState, PlayState::NextWaveComing);
     for (Enemy* card : cards) {
         EXPECT_EQ(card->getParent(), nullptr) << "every card went away";
         card->release();
@@ -124,7 +124,7 @@ TEST_F(ControllerTest, FirstVisitPreviewsTheTenWordsThenStartsTheWaves) {
 TEST_F(ControllerTest, WaveCycleTakesTwoSecondsToOpenAndSevenToTheNext) {
     ASSERT_NE(startLevel(2), nullptr);
     FlyGameModel* model = layer->model;
-    EXPECT_EQ(model->playState, 4);
+    EXPECT_EQ(model->playState, PlayState::NextWaveComing);
     ASSERT_EQ(layer->targets.size(), 4u);
     for (Enemy* target : layer->targets) {
         EXPECT_EQ(target->getParent(), layer);
@@ -138,17 +138,17 @@ TEST_F(ControllerTest, WaveCycleTakesTwoSecondsToOpenAndSevenToTheNext) {
     EXPECT_TRUE(layer->vehicle->getCanShooting());
 
     driver.step(117);
-    EXPECT_EQ(model->playState, 4);
+    EXPECT_EQ(model->playState, PlayState::NextWaveComing);
     EXPECT_EQ(countWord(model->getRightName()), 0);
     driver.step(4);
-    EXPECT_EQ(model->playState, 2);
+    EXPECT_EQ(model->playState, PlayState::WaveRunning);
     EXPECT_EQ(countWord(model->getRightName()), 1);
     driver.stepSeconds(2.05);
     EXPECT_EQ(countWord(model->getRightName()), 2) << "the word is said twice, 2 s apart";
 
     const std::string word = model->getRightName();
     layer->tryCurrentWaveEnd();
-    EXPECT_EQ(model->playState, 3);
+    EXPECT_EQ(model->playState, PlayState::WaveCleared);
     EXPECT_EQ(model->getWave(), 2);
     EXPECT_FALSE(layer->vehicle->getCanShooting());
     EXPECT_TRUE(layer->targets.empty());
@@ -158,9 +158,9 @@ TEST_F(ControllerTest, WaveCycleTakesTwoSecondsToOpenAndSevenToTheNext) {
     EXPECT_TRUE(reopenedStore()->getBoolForKey("round11" + std::to_string(index), false));
 
     driver.step(7 * 60 - 2);
-    EXPECT_EQ(model->playState, 3);
+    EXPECT_EQ(model->playState, PlayState::WaveCleared);
     driver.step(3);
-    EXPECT_EQ(model->playState, 4);
+    EXPECT_EQ(model->playState, PlayState::NextWaveComing);
     EXPECT_EQ(layer->targets.size(), 4u);
 }
 
@@ -184,14 +184,15 @@ TEST_F(ControllerTest, WaveTimingsHoldInRealTimeAtAnUnevenFrameRate) {
     ASSERT_NE(startLevel(2), nullptr);
     FlyGameModel* model = layer->model;
     const std::string word = model->getRightName();
-    EXPECT_NEAR(realSecondsUntil([&] { return model->playState == 2; }, 10), 2.0, 0.06)
+    EXPECT_NEAR(realSecondsUntil([&] { return model->playState == PlayState::WaveRunning; }, 10), 2.0, 0.06)
         << "targets enter for 2 s";
     EXPECT_EQ(countWord(word), 1);
     EXPECT_NEAR(realSecondsUntil([&] { return countWord(word) == 2; }, 10), 2.0, 0.06)
         << "the word is said again 2 s later";
 
     layer->tryCurrentWaveEnd();
-    EXPECT_NEAR(realSecondsUntil([&] { return model->playState == 4; }, 20), 7.0, 0.06)
+    EXPECT_NEAR(realSecondsUntil([&] { return model->playState == PlayState::NextWaveComing; }, 20), 7.0,
+                0.06)
         << "the next wave comes 7 s after the kill";
     director->setClock(eng::Director::Clock::Fixed);
     director->setRealTimeSource(nullptr);
@@ -230,7 +231,7 @@ TEST_F(ControllerTest, LastWaveWinsAfterFiveSecondsWithoutPraise) {
     EXPECT_EQ(effects("s_levelwin").size(), 1u);
     // Nothing else starts: no new wave.
     driver.stepSeconds(8);
-    EXPECT_EQ(model->playState, 3);
+    EXPECT_EQ(model->playState, PlayState::WaveCleared);
     EXPECT_TRUE(layer->targets.empty());
 }
 
@@ -240,7 +241,7 @@ TEST_F(ControllerTest, AHazardWaveIsAnnouncedAndTheHazardTargetsTheVehicle) {
     layer->tryCurrentWaveEnd();
     layer->model->setWave(layer->model->dangerByWave.begin()->first);
     driver.stepSeconds(7.05);
-    ASSERT_EQ(layer->model->playState, 4);
+    ASSERT_EQ(layer->model->playState, PlayState::NextWaveComing);
 
     Danger* hazard = nullptr;
     std::vector<eng::Label*> marks;
@@ -276,18 +277,18 @@ TEST_F(ControllerTest, AHazardWaveIsAnnouncedAndTheHazardTargetsTheVehicle) {
 TEST_F(ControllerTest, PraiseFollowsTheClearedWaves) {
     struct Case {
         int cleared;
-        int language;
+        Language language;
         const char* sound;  // null: no praise
     };
     const Case cases[] = {
-        {1, 0, "public/audio/p_success1_en.mp3"},
-        {2, 1, "public/audio/p_success1.mp3"},
-        {3, 0, "public/audio/p_success2_en.mp3"},
-        {4, 1, "public/audio/p_success2.mp3"},
-        {5, 0, "public/audio/p_success3_en.mp3"},
-        {9, 1, "public/audio/p_success3.mp3"},
-        {10, 0, nullptr},
-        {12, 1, nullptr},
+        {1, Language::English, "public/audio/p_success1_en.mp3"},
+        {2, Language::Chinese, "public/audio/p_success1.mp3"},
+        {3, Language::English, "public/audio/p_success2_en.mp3"},
+        {4, Language::Chinese, "public/audio/p_success2.mp3"},
+        {5, Language::English, "public/audio/p_success3_en.mp3"},
+        {9, Language::Chinese, "public/audio/p_success3.mp3"},
+        {10, Language::English, nullptr},
+        {12, Language::Chinese, nullptr},
     };
     startPlaying(5);
     for (const Case& c : cases) {
@@ -386,7 +387,7 @@ TEST_F(ControllerTest, LanguageSwitchRepeatsTheWordInChineseAtTheNextCheck) {
     const std::string word = layer->model->getRightName();
     driver.stepSeconds(3);
     layer->gui->changeLanguage();
-    EXPECT_EQ(app.language, 1);
+    EXPECT_EQ(app.language, Language::Chinese);
     EXPECT_EQ(layer->idleTicks, 9);
     driver.stepSeconds(1.05);
     EXPECT_EQ(countWord(word, "_ch.mp3"), 1);
@@ -412,13 +413,13 @@ TEST_F(ControllerTest, NoWordIsSpokenWhileTheAlbumIsOpen) {
 TEST_F(ControllerTest, TapOnATargetAimsTheVehicleOnlyWhileShootingIsOpen) {
     ASSERT_NE(startLevel(1), nullptr);
     driver.stepSeconds(1);
-    ASSERT_EQ(layer->model->playState, 4);
+    ASSERT_EQ(layer->model->playState, PlayState::NextWaveComing);
     Enemy* target = layer->targets[0];
     driver.touchDown(target->getPosition());
     driver.step();
     EXPECT_EQ(layer->vehicle->getTouchedTarget(), nullptr) << "no shooting before the word is spoken";
     driver.touchUp(target->getPosition());
-    ASSERT_TRUE(driver.stepUntil([&] { return layer->model->playState == 2; }, 120));
+    ASSERT_TRUE(driver.stepUntil([&] { return layer->model->playState == PlayState::WaveRunning; }, 120));
     driver.step(60);
     const eng::Vec2 point = layer->targets[2]->getPosition();
     target = nullptr;  // the first target whose box holds the point is chosen
@@ -443,8 +444,9 @@ TEST_F(ControllerTest, GradeIsShellsPerPoint) {
 }
 
 TEST_F(ControllerTest, WordAudioPathFollowsTheLanguage) {
-    EXPECT_EQ(FlyGameLayer::wordAudioPath(3, "apple", 0), "public/audio/s3/p_apple_en.mp3");
-    EXPECT_EQ(FlyGameLayer::wordAudioPath(1, "crocdile", 1), "public/audio/s1/p_crocdile_ch.mp3");
+    EXPECT_EQ(FlyGameLayer::wordAudioPath(3, "apple", Language::English), "public/audio/s3/p_apple_en.mp3");
+    EXPECT_EQ(FlyGameLayer::wordAudioPath(1, "crocdile", Language::Chinese),
+              "public/audio/s1/p_crocdile_ch.mp3");
 }
 
 TEST_F(ControllerTest, BackKeyLeavesForHomeAndForgetsTheWordsMet) {

@@ -17,7 +17,7 @@ protected:
     void SetUp() override {
         FlyPlayTest::SetUp();
         ASSERT_NE(startLevel(1), nullptr);
-        ASSERT_TRUE(driver.stepUntil([&] { return layer->model->playState == 2; }, 200));
+        ASSERT_TRUE(driver.stepUntil([&] { return layer->model->playState == PlayState::WaveRunning; }, 200));
         layer->model->rightIndex = 99;
         ship = layer->vehicle;
         ASSERT_NE(ship, nullptr);

@@ -18,7 +18,8 @@ protected:
     // Level 1's first wave, shooting open; returns the right target.
     Enemy* startWave() {
         if (!startLevel(1)) return nullptr;
-        if (!driver.stepUntil([&] { return layer->model->playState == 2; }, 200)) return nullptr;
+        if (!driver.stepUntil([&] { return layer->model->playState == PlayState::WaveRunning; }, 200))
+            return nullptr;
         return rightTarget();
     }
 
@@ -68,7 +69,7 @@ TEST_F(EnemyTest, OneHitPointDiesAtOnceAndScoresOnce) {
     EXPECT_FLOAT_EQ(target->getScaleX(), scale);
     EXPECT_EQ(points(), 1);
     EXPECT_EQ(app.totalScore, total + 1);
-    EXPECT_EQ(layer->model->playState, 3) << "the wave ends";
+    EXPECT_EQ(layer->model->playState, PlayState::WaveCleared) << "the wave ends";
     // Further hits are refused: the score is booked once.
     EXPECT_FALSE(target->hited(1));
     EXPECT_FALSE(target->hited(2));
@@ -154,14 +155,14 @@ TEST_F(EnemyTest, AnimationFramesByTheWordsFrameCount) {
 
 TEST_F(EnemyTest, NameShownByLanguageAndTheWordSpokenThreeTimesAtTheCentre) {
     ASSERT_NE(startLevel(1), nullptr);
-    for (int language : {0, 1}) {
+    for (Language language : {Language::English, Language::Chinese}) {
         app.language = language;
         Enemy* enemy = card("fish", 2);
         enemy->showName();
-        EXPECT_EQ(enemy->nameLabel->getString(), language == 1 ? "鱼" : "fish");
+        EXPECT_EQ(enemy->nameLabel->getString(), language == Language::Chinese ? "鱼" : "fish");
     }
 
-    app.language = 0;
+    app.language = Language::English;
     Enemy* target = startWave();
     ASSERT_NE(target, nullptr);
     target->hp = target->fullHp = 1;
@@ -178,7 +179,7 @@ TEST_F(EnemyTest, NameShownByLanguageAndTheWordSpokenThreeTimesAtTheCentre) {
     EXPECT_EQ(target->nameLabel->getString(), target->getNameEN());
     driver.stepSeconds(5.7);
     EXPECT_NE(target->getParent(), nullptr);
-    const std::string word = FlyGameLayer::wordAudioPath(1, target->getNameEN(), 0);
+    const std::string word = FlyGameLayer::wordAudioPath(1, target->getNameEN(), Language::English);
     EXPECT_EQ(effects(word).size(), 3u) << "named and spoken three times";
     driver.stepSeconds(0.4);
     EXPECT_EQ(target->getParent(), nullptr) << "gone about 8.6 s after the last hit";

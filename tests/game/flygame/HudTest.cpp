@@ -112,13 +112,13 @@ TEST_F(HudTest, HomeButtonSlidOffDoesNothingAndRestoresItsSize) {
 TEST_F(HudTest, GuidedShellButtonLoadsOnceAndOnlyInPlay) {
     // During the preview the button does nothing.
     ASSERT_NE(startLevel(5, false), nullptr);
-    ASSERT_EQ(layer->touchMode, 1);
+    ASSERT_EQ(layer->touchMode, TouchMode::Preview);
     const int shells = app.totalGuidedBullet;
     hud()->loadGuideBullet();
     EXPECT_EQ(app.totalGuidedBullet, shells);
     EXPECT_FALSE(layer->vehicle->guidedLoaded);
 
-    layer->touchMode = 2;
+    layer->touchMode = TouchMode::Play;
     eng::Node* button = hud()->getChildByTag(FlyGameGUI::kGuided);
     driver.tap(button->getPosition());
     driver.step(2);
@@ -148,13 +148,13 @@ TEST_F(HudTest, LanguageSwitchFlipsTheLanguageAndTurnsThePointer) {
     ASSERT_NE(area, nullptr);
     driver.tap(centreOf(area));
     driver.stepSeconds(0.5);
-    EXPECT_EQ(app.language, 1);
+    EXPECT_EQ(app.language, Language::Chinese);
     EXPECT_FLOAT_EQ(language->getChildByTag(FlyGameGUI::kPointer)->getRotation(), 90);
     EXPECT_FLOAT_EQ(language->getChildByTag(FlyGameGUI::kLanguageBg2)->getRotation(), 90);
     EXPECT_EQ(language->getChildByTag(FlyGameGUI::kLanguageBg2)->getOpacity(), 255);
     driver.tap(centreOf(area));
     driver.stepSeconds(0.5);
-    EXPECT_EQ(app.language, 0);
+    EXPECT_EQ(app.language, Language::English);
     EXPECT_FLOAT_EQ(language->getChildByTag(FlyGameGUI::kPointer)->getRotation(), 0);
 }
 

@@ -56,7 +56,7 @@ TEST_F(LevelHitPointsTest, AGuidedVolleyAtAClippedWordIsBoundedAndPaysPositivePo
         ASSERT_NE(startLevel(1), nullptr);
         const bool clipped = c.expected != 3;
         EXPECT_EQ(driver.logContains("flygamelevel1.plist has invalid hp"), clipped);
-        ASSERT_TRUE(driver.stepUntil([&] { return layer->model->playState == 2; }, 200));
+        ASSERT_TRUE(driver.stepUntil([&] { return layer->model->playState == PlayState::WaveRunning; }, 200));
         Enemy* target = rightTarget();
         ASSERT_NE(target, nullptr);
         EXPECT_EQ(target->getFullHp(), c.expected);
@@ -72,11 +72,11 @@ TEST_F(LevelHitPointsTest, AGuidedVolleyAtAClippedWordIsBoundedAndPaysPositivePo
         for (int frame = 0; frame < 3 * c.expected + 200 && !layer->model->levelWon; ++frame) {
             driver.step();
             most = std::max(most, guidedShellsInPlay());
-            if (layer->model->playState == 3 && !ship->guidedFiring) break;
+            if (layer->model->playState == PlayState::WaveCleared && !ship->guidedFiring) break;
         }
         EXPECT_EQ(layer->model->getLevelButtle() - fired, c.expected);
         EXPECT_LE(most, c.expected);
-        EXPECT_EQ(layer->model->playState, 3) << "the word burst";
+        EXPECT_EQ(layer->model->playState, PlayState::WaveCleared) << "the word burst";
         EXPECT_EQ(app.totalScore, coins + c.expected) << "a kill pays its points";
         EXPECT_FALSE(ship->guidedFiring);
         app.gotoHome();

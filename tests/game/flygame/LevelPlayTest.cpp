@@ -21,7 +21,7 @@ protected:
         int tapped = 0;
         const bool started = driver.stepUntil(
             [&] {
-                if (layer->touchMode == 2) return true;
+                if (layer->touchMode == TouchMode::Play) return true;
                 Enemy* card = layer->previewCard;
                 if (card && layer->getPreviewisClickenable() && card->getIsEnable()) {
                     driver.tap(card->getPosition());
@@ -36,8 +36,9 @@ protected:
 
     // Holds a finger on the right target until the wave is won. False on timeout.
     bool shootRightTarget() {
-        if (!driver.stepUntil([&] { return layer->model->playState == 2; }, 60 * 10)) return false;
-        for (int attempt = 0; attempt < 40 && layer->model->playState == 2; ++attempt) {
+        if (!driver.stepUntil([&] { return layer->model->playState == PlayState::WaveRunning; }, 60 * 10))
+            return false;
+        for (int attempt = 0; attempt < 40 && layer->model->playState == PlayState::WaveRunning; ++attempt) {
             Enemy* right = rightTarget();
             if (!right) return false;
             const eng::Vec2 point = right->getPosition();
@@ -51,11 +52,11 @@ protected:
                 continue;
             }
             driver.touchDown(point);
-            driver.stepUntil([&] { return layer->model->playState != 2; }, 60 * 3);
+            driver.stepUntil([&] { return layer->model->playState != PlayState::WaveRunning; }, 60 * 3);
             driver.touchUp(point);
             driver.step();
         }
-        return layer->model->playState == 3;
+        return layer->model->playState == PlayState::WaveCleared;
     }
 };
 
@@ -63,7 +64,7 @@ TEST_P(LevelPlayTest, FromPreviewToWinWithoutAnErrorInTheLog) {
     const int level = GetParam();
     fixedNow() = 5000 + level;
     ASSERT_NE(startLevel(level, false), nullptr);
-    ASSERT_EQ(layer->touchMode, 1);
+    ASSERT_EQ(layer->touchMode, TouchMode::Preview);
     ASSERT_EQ(layer->targets.size(), 10u);
     playPreview();
     EXPECT_TRUE(ScoringSystem::isLevelPreView(level));

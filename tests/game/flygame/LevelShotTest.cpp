@@ -44,10 +44,11 @@ TEST_P(LevelShotTest, TheNameOfAKill) {
     const int level = GetParam();
     // One language per level, both across the five: the shots are slow under llvmpipe.
     {
-        const int language = level % 2 == 0 ? 1 : 0;
+        const Language language = level % 2 == 0 ? Language::Chinese : Language::English;
         app.language = language;
         ASSERT_NE(startLevel(level), nullptr);
-        ASSERT_TRUE(driver.stepUntil([&] { return layer->model->playState == 2; }, 60 * 10));
+        ASSERT_TRUE(
+            driver.stepUntil([&] { return layer->model->playState == PlayState::WaveRunning; }, 60 * 10));
         Enemy* right = rightTarget();
         ASSERT_NE(right, nullptr);
         // A hit short of the last, photographed with its bar, then the kill's name.
@@ -64,7 +65,7 @@ TEST_P(LevelShotTest, TheNameOfAKill) {
         eng::Image* shot = eng::ScreenCapture::captureScreen(eng::Rect(0, 0, 1920, 1080));
         ASSERT_NE(shot, nullptr);
         const std::string path = std::string(TUPPO_BINARY_DIR) + "/flygame-level" + std::to_string(level) +
-                                 "-name-" + (language ? "ch" : "en") + ".png";
+                                 "-name-" + (language == Language::Chinese ? "ch" : "en") + ".png";
         EXPECT_TRUE(shot->saveToFile(path));
     }
 }

@@ -83,7 +83,7 @@ TEST_F(ModelTest, LanesAndEntryPointsOnA1080HighScreen) {
 TEST_F(ModelTest, SetUpStartsAPlayAtTheStoredWave) {
     FlyGameModel* model = makeModel(3);
     ASSERT_NE(model, nullptr);
-    EXPECT_EQ(model->playState, 1);
+    EXPECT_EQ(model->playState, PlayState::SetUp);
     EXPECT_FALSE(model->levelWon);
     EXPECT_EQ(model->getWave(), 1);
     EXPECT_EQ(model->getLevelScore(), 0);
@@ -283,7 +283,7 @@ TEST_F(ModelTest, WordSoundsArePreloadedInTheCurrentLanguage) {
     ASSERT_EQ(loads.size(), 10u);
     EXPECT_EQ(loads.front().path, "public/audio/s1/p_crocdile_en.mp3");
     EXPECT_EQ(loads.back().path, "public/audio/s1/p_whale_en.mp3");
-    app.language = 1;
+    app.language = Language::Chinese;
     audio->clear();
     model->unLoadAudio();
     std::vector<eng::AudioCall> unloads = audio->callsOf("unloadEffect");

@@ -192,7 +192,7 @@ class ShellInPlayTest : public flytest::FlyPlayTest {};
 
 TEST_F(ShellInPlayTest, AWrongTargetBouncesTheShellAwayWithTheErrorSound) {
     ASSERT_NE(startLevel(1), nullptr);
-    ASSERT_TRUE(driver.stepUntil([&] { return layer->model->playState == 2; }, 200));
+    ASSERT_TRUE(driver.stepUntil([&] { return layer->model->playState == PlayState::WaveRunning; }, 200));
     Enemy* wrong = nullptr;
     for (Enemy* t : layer->targets)
         if (t->getKey() != layer->model->rightIndex) wrong = t;

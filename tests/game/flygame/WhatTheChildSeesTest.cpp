@@ -80,7 +80,7 @@ protected:
 
     // Waits for the next wave's word to be asked for.
     bool waitForWord() {
-        return driver.stepUntil([&] { return layer->model->playState == 2; }, 60 * 12);
+        return driver.stepUntil([&] { return layer->model->playState == PlayState::WaveRunning; }, 60 * 12);
     }
 
     // What the HUD draws above the play: the board and every visible item on it.
@@ -185,7 +185,7 @@ TEST_F(ScreenTest, TheWordAlbumNamesEveryWordReadablyAndSpeltRight) {
 
 struct KillCase {
     int level;
-    int language;
+    Language language;
     float width, height;
 };
 
@@ -220,7 +220,8 @@ TEST_P(KillTest, TheWholeNameIsShownBelowTheHudAndTheStripSpellsTheWholeWord) {
         // whole on screen and nothing of the HUD is drawn over it.
         auto* name = dynamic_cast<eng::Label*>(right->getChildByTag(10010));
         ASSERT_NE(name, nullptr);
-        const std::string expected = c.language == 0 ? WordNames::shown(key) : right->getNameCH();
+        const std::string expected =
+            c.language == Language::English ? WordNames::shown(key) : right->getNameCH();
         bool seen = false;
         for (int frame = 0; frame < 60 * 6 && right->getParent(); ++frame) {
             driver.step();
@@ -234,8 +235,9 @@ TEST_P(KillTest, TheWholeNameIsShownBelowTheHudAndTheStripSpellsTheWholeWord) {
         }
         EXPECT_TRUE(seen) << "the name of " << key << " is shown";
         right->release();
-        ASSERT_TRUE(driver.stepUntil([&] { return layer->model->playState != 3; }, 60 * 10) ||
-                    layer->model->levelWon);
+        ASSERT_TRUE(
+            driver.stepUntil([&] { return layer->model->playState != PlayState::WaveCleared; }, 60 * 10) ||
+            layer->model->levelWon);
         if (layer->model->levelWon) break;
     }
 }
@@ -243,7 +245,7 @@ TEST_P(KillTest, TheWholeNameIsShownBelowTheHudAndTheStripSpellsTheWholeWord) {
 std::vector<KillCase> killCases() {
     std::vector<KillCase> cases;
     for (int level = 1; level <= 5; ++level)
-        for (int language = 0; language <= 1; ++language) {
+        for (Language language : {Language::English, Language::Chinese}) {
             cases.push_back({level, language, 1920, 1080});
             cases.push_back({level, language, 1440, 1080});
         }
@@ -253,7 +255,7 @@ std::vector<KillCase> killCases() {
 INSTANTIATE_TEST_SUITE_P(EveryLevelLanguageAndWindow, KillTest, ::testing::ValuesIn(killCases()),
                          [](const ::testing::TestParamInfo<KillCase>& info) {
                              return "level" + std::to_string(info.param.level) +
-                                    (info.param.language ? "_chinese_" : "_english_") +
+                                    (info.param.language == Language::Chinese ? "_chinese_" : "_english_") +
                                     (info.param.width > 1500 ? "16x9" : "4x3");
                          });
 
@@ -279,7 +281,8 @@ TEST_P(WaveTest, EveryTargetIsWholeInThePlayAreaWhenItsWordIsAskedFor) {
             driver.step(5);
         }
         killRightTarget();
-        ASSERT_TRUE(driver.stepUntil([&] { return layer->model->playState == 4; }, 60 * 10));
+        ASSERT_TRUE(
+            driver.stepUntil([&] { return layer->model->playState == PlayState::NextWaveComing; }, 60 * 10));
     }
 }
 
@@ -323,7 +326,8 @@ TEST_P(WaveTest, TheHitPointBarSitsInItsOwnBubbleAndGoesForGoodWithTheLastHit) {
                 ASSERT_FALSE(drawn(part)) << "frame " << frame << " a bar part is drawn after the last hit";
         }
         right->release();
-        ASSERT_TRUE(driver.stepUntil([&] { return layer->model->playState == 4; }, 60 * 10));
+        ASSERT_TRUE(
+            driver.stepUntil([&] { return layer->model->playState == PlayState::NextWaveComing; }, 60 * 10));
     }
 }
 
@@ -363,7 +367,8 @@ TEST_P(WaveTest, ShellsOnTheirWayWhenTheRightTargetBurstsAreNotHeldAgainstTheChi
         EXPECT_EQ(layer->model->getLevelButtle(), expected)
             << "wave " << wave << ": every shell that hit the word, plus the wrong ones";
         right->release();
-        ASSERT_TRUE(driver.stepUntil([&] { return layer->model->playState == 4; }, 60 * 10));
+        ASSERT_TRUE(
+            driver.stepUntil([&] { return layer->model->playState == PlayState::NextWaveComing; }, 60 * 10));
     }
 }
 

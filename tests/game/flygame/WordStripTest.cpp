@@ -89,7 +89,7 @@ TEST_F(WordStripTest, ANewWaveClearsThePreviousWord) {
 
 TEST_F(WordStripTest, HitsOnTheRightTargetSpellItsWord) {
     ASSERT_NE(startLevel(3), nullptr);
-    ASSERT_TRUE(driver.stepUntil([&] { return layer->model->playState == 2; }, 200));
+    ASSERT_TRUE(driver.stepUntil([&] { return layer->model->playState == PlayState::WaveRunning; }, 200));
     Enemy* right = rightTarget();
     ASSERT_NE(right, nullptr);
     right->setHp(3);
@@ -98,13 +98,13 @@ TEST_F(WordStripTest, HitsOnTheRightTargetSpellItsWord) {
     EXPECT_TRUE(right->hited(1));
     EXPECT_TRUE(right->hited(1));
     EXPECT_EQ(layer->wordsStrip->nextLetter, 2);
-    EXPECT_EQ(layer->model->playState, 2);
+    EXPECT_EQ(layer->model->playState, PlayState::WaveRunning);
     EXPECT_TRUE(right->hited(1));
     // The destroying hit releases the rest: the whole word, not one letter per hit point.
     const std::size_t n = layer->wordsStrip->letters.size();
     EXPECT_EQ(n, WordNames::shown(word).size());
     EXPECT_EQ(layer->wordsStrip->nextLetter, static_cast<int>(n));
-    EXPECT_EQ(layer->model->playState, 3);
+    EXPECT_EQ(layer->model->playState, PlayState::WaveCleared);
     EXPECT_EQ(layer->model->getLevelScore(), 3);
     EXPECT_FALSE(right->hited(1)) << "a dying target takes no more hits";
     for (std::size_t i = 0; i < n; ++i)

@@ -98,7 +98,7 @@ TEST_F(Achieve1Test, InitialOffsetsPutThePlayedLevelInView) {
 
 TEST_F(Achieve1Test, WordMetInTheGameShowsInColourUntilTheGameGoesHome) {
     ASSERT_NE(startLevel(2), nullptr);
-    ASSERT_TRUE(driver.stepUntil([&] { return layer->model->playState == 2; }, 200));
+    ASSERT_TRUE(driver.stepUntil([&] { return layer->model->playState == PlayState::WaveRunning; }, 200));
     const std::string word = layer->model->getRightName();
     const int n = layer->getCurrentRightIndex(word);
     ASSERT_GE(n, 0);
@@ -175,7 +175,7 @@ TEST_F(Achieve1Test, TappingSpeaksMetWordsOncePerSecondAndAnimatesThem) {
     driver.tap(centreOf(met));
     EXPECT_EQ(spoken(word), 1) << "a second tap within 1 s stays silent";
     driver.stepSeconds(1.0);
-    app.language = 1;
+    app.language = Language::Chinese;
     driver.tap(centreOf(met));
     EXPECT_EQ(effects("public/audio/s1/p_" + word + "_ch.mp3").size(), 1u);
 }

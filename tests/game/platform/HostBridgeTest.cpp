@@ -101,7 +101,7 @@ TEST_F(HostBridgeTest, CloseAppSavesEverythingBeforeTheEngineEnds) {
     app.totalScore = 42;
     app.totalBullet = 199;
     app.totalGuidedBullet = 3;
-    app.language = 1;
+    app.language = Language::Chinese;
     app.musicOption = true;
     app.userLevel = 5;
     app.currentLevel = 3;
