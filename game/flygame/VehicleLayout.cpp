@@ -6,7 +6,16 @@ using eng::Vec2;
 
 namespace {
 
-const char* const kShellImage = "flygame/ship_paoguan.png";
+// The barrel of the vehicles whose mascot throws the shells: an invisible
+// image that only carries the aim and the muzzle.
+VehicleLayout::Barrel thrownBarrel(const Vec2& at) {
+    return {"flygame/ship_paoguan.png", true, false, at, 3};
+}
+
+// A cannon drawn from the vehicle's sheet.
+VehicleLayout::Barrel cannon(const char* frame, const Vec2& at, int z) {
+    return {frame, false, true, at, z};
+}
 
 const VehicleLayout kLayouts[] = {
     {1,
@@ -17,7 +26,7 @@ const VehicleLayout kLayouts[] = {
       {"submarine_turbine01.png", Vec2(586, 146), 3, SHIP_TAG_TURBINE}},
      Vec2(204, 130),
      2,
-     {kShellImage, true, false, Vec2(236, 344), 3},
+     thrownBarrel(Vec2(236, 344)),
      Vec2(412, -16),
      {{"ship_turbine_rotate", {"submarine_turbine01.png", "submarine_turbine02.png"}, 0.15f},
       {"ship_pipe",
@@ -31,7 +40,7 @@ const VehicleLayout kLayouts[] = {
       {"glider_down.png", Vec2(352, 112), 3, -1}},
      Vec2(280, 182),
      2,
-     {kShellImage, true, false, Vec2(202, 194), 3},
+     thrownBarrel(Vec2(202, 194)),
      // Higher than the design's (350, -38), whose counter dipped below the screen.
      Vec2(350, 0),
      {},
@@ -42,7 +51,7 @@ const VehicleLayout kLayouts[] = {
       {"car_out01.png", Vec2(334, 104), 3, SHIP_TAG_CAR_OUT}},
      Vec2(287, 218),
      2,
-     {kShellImage, true, false, Vec2(188, 242), 3},
+     thrownBarrel(Vec2(188, 242)),
      Vec2(458, 262),
      {{"car_run_in", {"car_in01.png", "car_in02.png"}, 0.15f},
       {"car_run_out", {"car_out01.png", "car_out02.png"}, 0.15f}},
@@ -57,7 +66,7 @@ const VehicleLayout kLayouts[] = {
       {"tanke_wheel02.png", Vec2(496, 106), 3, SHIP_TAG_WHEEL + 3}},
      Vec2(328, 432),
      0,
-     {"tanke_barrel01.png", false, true, Vec2(270, 360), 1},
+     cannon("tanke_barrel01.png", Vec2(270, 360), 1),
      Vec2(464, 400),
      {{"tank_fire",
        {"tanke_barrel01.png", "tanke_barrel02.png", "tanke_barrel03.png", "tanke_barrel01.png"},
@@ -68,7 +77,7 @@ const VehicleLayout kLayouts[] = {
      {{"plane_body.png", Vec2(354, 176), 2, -1}},
      Vec2(276, 228),
      0,
-     {"plane_barrel.png", false, true, Vec2(216, 106), 3},
+     cannon("plane_barrel.png", Vec2(216, 106), 3),
      Vec2(440, 310),
      {},
      false},
