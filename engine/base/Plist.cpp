@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <pugixml.hpp>
+#include <utility>
 #include <vector>
 
 #include "engine/base/Base64.h"
@@ -136,10 +137,13 @@ bool isXmlText(const std::string& text) {
 // one is an error rather than text.
 bool decodeReferences(const char* text, std::string& out, std::string& error) {
     for (const char* p = text; *p; ++p) {
-        if (*p != '&') {
-            out.push_back(*p);
-            continue;
+        const char* amp = std::strchr(p, '&');
+        if (!amp) {
+            out.append(p);
+            return true;
         }
+        out.append(p, amp);
+        p = amp;
         const char* semi = p + 1;
         while (*semi && *semi != ';' && semi - p <= 12) ++semi;
         if (*semi != ';') {
@@ -181,7 +185,10 @@ bool decodeReferences(const char* text, std::string& out, std::string& error) {
 }
 
 bool isBlankNode(pugi::xml_node node) {
-    return node.type() == pugi::node_pcdata && isBlank(node.value());
+    if (node.type() != pugi::node_pcdata) return false;
+    for (const char* p = node.value(); *p; ++p)
+        if (!isSpace(*p)) return false;
+    return true;
 }
 
 // pugixml reads the markup; what a property list allows is checked here.
@@ -211,6 +218,7 @@ public:
         pugi::xml_node root;
         if (!rootElement(root)) return false;
         if (std::strcmp(root.name(), "plist") == 0) {
+            if (!checkAttributes(root)) return false;
             pugi::xml_node value;
             for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
                 if (isBlankNode(child)) continue;
@@ -234,6 +242,7 @@ public:
         if (!rootElement(root, true)) return false;
         int depth = 1;
         if (std::strcmp(root.name(), "plist") == 0) {
+            if (!checkAttributes(root)) return false;
             pugi::xml_node value;
             for (pugi::xml_node child = root.first_child(); child && !value; child = child.next_sibling()) {
                 if (isBlankNode(child)) continue;
@@ -317,7 +326,7 @@ private:
             pugi::xml_node last = marked;
             while (last.last_child()) last = last.last_child();
             if (isMark(last)) {
-                _document.reset(marked);
+                _document = std::move(marked);
                 _marked = true;
                 return;
             }
@@ -372,6 +381,7 @@ private:
     }
 
     bool checkAttributes(pugi::xml_node element) {
+        if (!element.first_attribute()) return true;
         std::string decoded, problem;
         for (pugi::xml_attribute attribute : element.attributes()) {
             decoded.clear();
