@@ -28,6 +28,11 @@ BOOT_PATTERNS = [
     r"^home/home\.(png|plist)$",
     r"^forparents/image/t_words\.png$",
     r"^public/audio/p_pressed\.wav$",
+    # Read while home is built: the more-apps board and its default icon, the
+    # drawing button's plate, the shells' sheet that home registers.
+    r"^moreapp/more_(board|icon_default)\.png$",
+    r"^home/home_draw_icon_bg\.png$",
+    r"^flygame/paodans\.(png|plist)$",
 ]
 
 

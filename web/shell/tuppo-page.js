@@ -1,8 +1,11 @@
 // The page around the game: sets up Emscripten's Module (canvas, assets on
 // demand, the IndexedDB store, sound, HTTP, the host's actions), then loads
-// tuppo.js. Assets are fetched when the game reads them; the few the first
-// frames need (the loading scene's pictures, the font) are fetched while the
-// code compiles.
+// tuppo.js. The few assets the first frames need (the loading scene's
+// pictures, the font, home) are fetched while the code compiles; the rest of
+// the folder follows in the background once home is up, and a page that is
+// opened before it has all arrived waits for it (the game asks through
+// tuppo_web_assets_pending), so no file is ever read over the network while
+// the game waits for it.
 (function () {
   'use strict';
   var canvas = document.getElementById('canvas');
@@ -16,6 +19,10 @@
   var assets = {
     index: null,     // { files: {path: size}, boot: [path...] }
     pending: {},     // path -> Promise
+    failed: {},      // path -> true: its fetch failed (tried again when the browser is back online)
+    filling: null,   // the background fetch of the whole folder, once started
+    complete: false, // every file is in memory
+    syncReads: [],   // files the game read before their bytes were here (must stay empty)
     url: function (path) { return 'assets/' + path.split('/').map(encodeURIComponent).join('/'); },
     relative: function (fullPath) {
       return fullPath.indexOf(ASSET_ROOT) === 0 ? fullPath.substring(ASSET_ROOT.length) : null;
@@ -35,16 +42,58 @@
         return r.arrayBuffer();
       }).then(function (buf) {
         if (!node.contents) node.contents = new Uint8Array(buf);
+        delete assets.failed[rel];
       }).catch(function (e) {
+        assets.failed[rel] = true;
         log('asset ' + rel + ' not loaded: ' + e.message);
       }).then(function () { delete assets.pending[rel]; });
       assets.pending[rel] = p;
       return p;
     },
-    // Synchronous fallback for a read the game makes before the bytes are
-    // there (a page's own pictures): one blocking request, served by the
-    // service worker's cache once the game has been opened.
+    // Every file of the folder that is not in memory yet, a few at a time.
+    // Resolves once each has arrived or failed; a later call after failures
+    // (back online) tries those again.
+    fillAll: function () {
+      if (assets.filling) return assets.filling;
+      var todo = Object.keys(assets.index.files).filter(function (rel) {
+        var node = assets.nodeOf(rel);
+        return node && !node.contents;
+      });
+      var next = 0;
+      function worker() {
+        if (next >= todo.length) return Promise.resolve();
+        return assets.load(ASSET_ROOT + todo[next++]).then(worker);
+      }
+      var workers = [];
+      for (var i = 0; i < 32; ++i) workers.push(worker());
+      var started = Date.now();
+      assets.filling = Promise.all(workers).then(function () {
+        var failed = Object.keys(assets.failed).length;
+        log('asset folder in memory in ' + (Date.now() - started) + ' ms' +
+            (failed ? ' (' + failed + ' files could not be fetched)' : ''));
+      });
+      return assets.filling;
+    },
+    // What the game's pages wait for: files neither in memory nor failed.
+    progress: function () {
+      var files = assets.index ? Object.keys(assets.index.files) : [];
+      if (assets.complete) return { pending: 0, total: files.length };
+      if (assets.index) assets.fillAll();
+      var pending = 0;
+      files.forEach(function (rel) {
+        if (assets.failed[rel]) return;
+        var node = assets.nodeOf(rel);
+        if (node && !node.contents) ++pending;
+      });
+      assets.complete = pending === 0 && !Object.keys(assets.failed).length;
+      return { pending: pending, total: files.length };
+    },
+    // Last resort for a read before the bytes are here: a blocking request,
+    // which the offline copy does not reliably answer. The pages wait for the
+    // folder, so this is a fault when it happens, and says so.
     loadNow: function (node, rel) {
+      assets.syncReads.push(rel);
+      console.error('tuppo: ' + rel + ' was read before it was fetched');
       var xhr = new XMLHttpRequest();
       xhr.open('GET', assets.url(rel), false);
       xhr.overrideMimeType('text/plain; charset=x-user-defined');
@@ -393,6 +442,13 @@
 
   ['pointerdown', 'touchend', 'keydown', 'mousedown'].forEach(function (type) {
     window.addEventListener(type, audio.unlock, { capture: true, passive: true });
+  });
+  // Files that failed while offline are fetched again once the network is back.
+  window.addEventListener('online', function () {
+    if (!assets.index || !Object.keys(assets.failed).length) return;
+    assets.failed = {};
+    assets.filling = null;
+    assets.fillAll();
   });
   document.addEventListener('visibilitychange', function () {
     audio.setHidden(document.visibilityState === 'hidden');
