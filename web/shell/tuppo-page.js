@@ -14,6 +14,10 @@
   var DATA_ROOT = '/data';
 
   function log(text) { if (window.console) console.log('tuppo: ' + text); }
+  // When each step of the start was done (ms since the page was asked for), for the figures.
+  var times = window.tuppoTimes = {};
+  function mark(what) { times[what] = Math.round(performance.now()); }
+  mark('page script');
 
   // ---------------- assets ----------------
   var assets = {
@@ -68,6 +72,7 @@
       for (var i = 0; i < 32; ++i) workers.push(worker());
       var started = Date.now();
       assets.filling = Promise.all(workers).then(function () {
+        mark('asset folder');
         var failed = Object.keys(assets.failed).length;
         log('asset folder in memory in ' + (Date.now() - started) + ' ms' +
             (failed ? ' (' + failed + ' files could not be fetched)' : ''));
@@ -475,12 +480,28 @@
     print: function (text) { console.log(text); },
     printErr: function (text) { console.warn(text); },
     locateFile: function (name) { return name; },
+    // The code and the asset index load side by side; the game starts once
+    // the index is mounted and what the first frames read is in memory.
     preRun: [function () {
-      assets.mount();
+      Module.addRunDependency('tuppo-boot-assets');
+      indexReady.then(function () {
+        assets.mount();
+        return bootFiles;
+      }).then(function (pairs) {
+        mark('boot assets');
+        pairs.forEach(function (pair) {
+          var node = pair[1] && assets.nodeOf(pair[0]);
+          if (node && !node.contents) node.contents = new Uint8Array(pair[1]);
+        });
+        Module.removeRunDependency('tuppo-boot-assets');
+      }).catch(function (e) {
+        console.error('tuppo: the game could not start: ' + (e && e.message || e));
+      });
       storage.mount();
       try { FS.mkdir('/tmp'); } catch (e) {}
     }],
     onRuntimeInitialized: function () {
+      mark('code ready');
       if (status) status.style.display = 'none';
       armBack();
     },
@@ -489,31 +510,30 @@
     },
   };
 
+  // The index, then the files the first frames read (fetched while the code compiles).
+  var indexReady = fetch('assets-index.json').then(function (r) {
+    if (!r.ok) throw new Error('HTTP ' + r.status + ' for the asset index');
+    return r.json();
+  }).then(function (index) {
+    assets.index = index;
+    mark('asset index');
+    return index;
+  });
+  var bootFiles = indexReady.then(function (index) {
+    return Promise.all(index.boot.map(function (rel) {
+      return fetch(assets.url(rel)).then(function (r) { return r.ok ? r.arrayBuffer() : null; })
+        .then(function (buf) { return [rel, buf]; }).catch(function () { return [rel, null]; });
+    }));
+  });
+  // A failed start is reported once, by preRun.
+  bootFiles.catch(function () {});
+
   function boot() {
-    fetch('assets-index.json').then(function (r) { return r.json(); }).then(function (index) {
-      assets.index = index;
-      // What the first frames need arrives while the code compiles.
-      var early = Promise.all(index.boot.map(function (rel) {
-        return fetch(assets.url(rel)).then(function (r) { return r.ok ? r.arrayBuffer() : null; })
-          .then(function (buf) { return [rel, buf]; }).catch(function () { return [rel, null]; });
-      }));
-      Module.preRun.push(function () {
-        Module.addRunDependency('tuppo-boot-assets');
-        early.then(function (pairs) {
-          pairs.forEach(function (pair) {
-            var node = pair[1] && assets.nodeOf(pair[0]);
-            if (node && !node.contents) node.contents = new Uint8Array(pair[1]);
-          });
-          Module.removeRunDependency('tuppo-boot-assets');
-        });
-      });
-      var script = document.createElement('script');
-      script.src = 'tuppo.js';
-      script.async = true;
-      document.body.appendChild(script);
-    }).catch(function (e) {
-      console.error('tuppo: the game could not start: ' + e.message);
-    });
+    var script = document.createElement('script');
+    script.src = 'tuppo.js';
+    script.onload = function () { mark('tuppo.js'); };
+    script.async = true;
+    document.body.appendChild(script);
   }
 
   if ('serviceWorker' in navigator && location.protocol !== 'file:') {
