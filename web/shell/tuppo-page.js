@@ -54,7 +54,8 @@
       assets.pending[rel] = p;
       return p;
     },
-    // Every file of the folder that is not in memory yet, a few at a time.
+    // Every file of the folder that is not in memory yet, 32 requests at a time
+    // (the files are small: round trips, not bytes, set the pace).
     // Resolves once each has arrived or failed; a later call after failures
     // (back online) tries those again.
     fillAll: function () {
