@@ -42,7 +42,8 @@ public:
     // The .astc file format: a 16-byte header (magic, block size, 24-bit sizes) and then
     // 16 bytes a block, rows of blocks top to bottom. The colour is premultiplied (the asset
     // generator writes it so). Fails with one log line on a bad magic, a 3-D or unknown
-    // block size, sizes over the limits, or fewer bytes than the blocks take.
+    // block size, sizes over the limits, or fewer bytes than the blocks take (the data
+    // variant leaves the line to its caller: getLastError()).
     bool initWithAstcFile(const std::string& path);
     bool initWithAstcData(const uint8_t* data, std::size_t size);
     bool isCompressed() const { return _format == Format::ASTC; }

@@ -72,12 +72,17 @@ bool TextureCache::loadPicture(const std::string& path, bool headerOnly, bool co
         Image header;
         const bool sized = header.initWithImageFileHeader(path);
         if (!sized) return false;
-        if (image.initWithAstcFile(copy)) {
-            if (image.getWidth() == header.getWidth() && image.getHeight() == header.getHeight()) return true;
+        Data bytes;
+        if (!FileUtils::getInstance()->getContents(copy, bytes)) {
+            log("TextureCache: cannot read %s; loading the PNG", copy.c_str());
+        } else if (!image.initWithAstcData(bytes.getBytes(), bytes.getSize())) {
+            log("TextureCache: cannot use %s (%s); loading the PNG", copy.c_str(),
+                image.getLastError().c_str());
+        } else if (image.getWidth() != header.getWidth() || image.getHeight() != header.getHeight()) {
             log("TextureCache: %s is %d x %d, its picture %d x %d; loading the PNG", copy.c_str(),
                 image.getWidth(), image.getHeight(), header.getWidth(), header.getHeight());
         } else {
-            log("TextureCache: cannot use %s; loading the PNG", copy.c_str());
+            return true;
         }
     }
     const bool ok =
