@@ -14,7 +14,7 @@ std::vector<uint32_t> g_offered;
 bool g_enabled = true;
 bool g_logged = false;
 
-bool hasExtension(const char* list, const char* name) {
+[[maybe_unused]] bool hasExtension(const char* list, const char* name) {
     if (!list) return false;
     const std::size_t n = std::strlen(name);
     for (const char* p = std::strstr(list, name); p; p = std::strstr(p + 1, name)) {
