@@ -6,6 +6,20 @@
 
 namespace eng {
 
+template <class T>
+class WeakNodeHandle;
+
+namespace detail {
+// Shared by an object and the weak handles taken on it; outlives the object
+// while handles remain. Main thread only, so plain counts.
+struct WeakFlag {
+    bool alive = true;
+    unsigned int holders = 1;  // the handles, plus the object until it lets go
+};
+void holdWeakFlag(WeakFlag* flag);
+void dropWeakFlag(WeakFlag* flag);
+}  // namespace detail
+
 // Intrusive reference count. A new object starts with one reference owned by
 // its creator; autorelease() hands that reference to the pool, which drops it
 // at the end of the frame unless somebody retained the object meanwhile.
@@ -23,8 +37,19 @@ protected:
     Ref(const Ref&) = delete;
     Ref& operator=(const Ref&) = delete;
 
+    // Empties every weak handle taken so far, for an object that is finished
+    // with before it is destroyed (a node's cleanup). Handles taken later see
+    // the object again.
+    void clearWeakHandles();
+
 private:
+    template <class T>
+    friend class WeakNodeHandle;
+    // The flag of the handles, made on the first one.
+    detail::WeakFlag* weakFlag();
+
     unsigned int _referenceCount = 1;
+    detail::WeakFlag* _weakFlag = nullptr;
 };
 
 // One pool for the main thread, drained once per frame by the Director.

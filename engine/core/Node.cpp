@@ -462,6 +462,8 @@ void Node::onExit() {
 }
 
 void Node::cleanup() {
+    // Whatever only refers to this node lets go now, even if someone still holds it.
+    clearWeakHandles();
     stopAllActions();
     unscheduleAllCallbacks();
     std::vector<NodeComponent*> components;

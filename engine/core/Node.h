@@ -179,7 +179,8 @@ public:
     virtual void onEnterTransitionDidFinish();
     virtual void onExitTransitionDidStart();
     virtual void onExit();
-    // Stops all actions and scheduled callbacks of this node and its children.
+    // Stops all actions and scheduled callbacks of this node and its children
+    // and empties the weak handles taken on them.
     virtual void cleanup();
     bool isRunning() const { return _running; }
     // Called every frame after scheduleUpdate().
