@@ -23,6 +23,7 @@ void dropWeakFlag(WeakFlag* flag);
 // Intrusive reference count. A new object starts with one reference owned by
 // its creator; autorelease() hands that reference to the pool, which drops it
 // at the end of the frame unless somebody retained the object meanwhile.
+// Keep one alive with a RefPtr (RefPtr.h); refer to one with a WeakNodeHandle.
 class Ref {
 public:
     void retain();
@@ -69,7 +70,8 @@ private:
     bool _clearing = false;
 };
 
-// Sets a retained pointer: retains the new value, releases the old one.
+// Sets a retained raw slot (the engine's one-object caches; members hold a
+// RefPtr): retains the new value, releases the old one.
 template <class T>
 inline void safeAssign(T*& slot, T* value) {
     if (slot == value) return;
