@@ -46,7 +46,7 @@ double statusMiB(const char* field) {
 DesktopRunner::DesktopRunner(const DesktopOptions& options) : _options(options) {}
 
 DesktopRunner::~DesktopRunner() {
-    safeRelease(_view);
+    _view = nullptr;
 }
 
 bool DesktopRunner::setUp(const std::string& title) {
@@ -73,11 +73,10 @@ bool DesktopRunner::setUp(const std::string& title) {
             _options.backend == DesktopOptions::Backend::Window ? "window" : "headless GL");
         return false;
     }
-    _view->retain();
     _view->setDesignResolutionSize(1920, 1080, ResolutionPolicy::EXACT_FIT);
     Director::getInstance()->setOpenGLView(_view);
 
-    if (auto* desktop = dynamic_cast<DesktopGLView*>(_view)) {
+    if (auto* desktop = dynamic_cast<DesktopGLView*>(_view.get())) {
         _script.setShotHandlers([desktop] { desktop->requestCapture(); },
                                 [this](const std::string& path) { return writeCapture(path); });
     }
@@ -100,11 +99,11 @@ bool DesktopRunner::setUp(const std::string& title) {
 }
 
 void DesktopRunner::setCloseHandler(std::function<void()> handler) {
-    if (auto* window = dynamic_cast<SDLGLView*>(_view)) window->setCloseHandler(std::move(handler));
+    if (auto* window = dynamic_cast<SDLGLView*>(_view.get())) window->setCloseHandler(std::move(handler));
 }
 
 bool DesktopRunner::writeCapture(const std::string& path) {
-    auto* desktop = dynamic_cast<DesktopGLView*>(_view);
+    auto* desktop = dynamic_cast<DesktopGLView*>(_view.get());
     std::vector<uint8_t> rgba;
     int w = 0, h = 0;
     if (!desktop || !desktop->takeCapture(rgba, w, h)) return false;

@@ -7,6 +7,7 @@
 
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
+#include "engine/base/RefPtr.h"
 #include "engine/core/Director.h"
 #include "engine/render/Image.h"
 #include "engine/render/Texture2D.h"
@@ -186,15 +187,13 @@ void TextureCache::addImageAsync(const std::string& path, std::function<void(Tex
     auto found = _textures.find(key);
     if (found != _textures.end()) {
         if (callback) {
-            Texture2D* texture = found->second;
-            texture->retain();
+            RefPtr<Texture2D> texture = found->second;
             ++_pending;
             director->performFunctionInMainThread([alive, callback, texture] {
                 if (*alive) {
                     --g_instance->_pending;
                     callback(texture);
                 }
-                texture->release();
             });
         }
         return;
@@ -231,11 +230,10 @@ void TextureCache::webFetched(void* arg) {
     const bool headerOnly = fetch->headerOnly;
     fetch->director->performFunctionInMainThread([alive, key, headerOnly] {
         if (!*alive) return;
-        auto* image = new (std::nothrow) Image();
+        auto image = RefPtr<Image>::adopt(new (std::nothrow) Image());
         bool ok = image && (headerOnly ? image->initWithImageFileHeader(key) : image->initWithImageFile(key));
         if (ok && !headerOnly && image->hasAlpha()) image->premultiplyAlpha();
-        ImageHandle handle = wrap(ok ? image : nullptr);
-        if (!ok && image) image->release();
+        ImageHandle handle = wrap(ok ? image.leak() : nullptr);
         FileStamp stamp;
         const bool stamped = stampOf(key, stamp);
         g_instance->finishJob(key, handle.get(), stamped, stamp);
@@ -307,13 +305,11 @@ void TextureCache::workerLoop(Director* director) {
         }
         FileStamp stamp;
         const bool stamped = stampOf(job.path, stamp);
-        auto* image = new (std::nothrow) Image();
+        // Only this thread knows the image until the handle is queued.
+        auto image = RefPtr<Image>::adopt(new (std::nothrow) Image());
         const bool ok = image && loadPicture(job.path, job.headerOnly, job.compressed, 0, *image);
-        if (!ok && image) {
-            image->release();
-            image = nullptr;
-        }
-        ImageHandle handle = wrap(image);
+        if (!ok) image = nullptr;
+        ImageHandle handle = wrap(image.leak());
         const std::string key = job.key;
         director->performFunctionInMainThread([alive, key, handle, stamped, stamp] {
             if (*alive) g_instance->finishJob(key, handle.get(), stamped, stamp);
@@ -329,13 +325,12 @@ void TextureCache::finishJob(const std::string& key, Image* image, bool stamped,
     if (it == _callbacks.end()) return;
     std::vector<std::function<void(Texture2D*)>> callbacks = std::move(it->second);
     _callbacks.erase(it);
-    if (texture) texture->retain();  // a call-back may remove it from the cache
+    RefPtr<Texture2D> keep(texture);  // a call-back may remove it from the cache
     for (auto& callback : callbacks) {
         if (!callback) continue;
         --_pending;
         callback(texture);
     }
-    if (texture) texture->release();
 }
 
 void TextureCache::unbindImageAsync(const std::string& path) {
