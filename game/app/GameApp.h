@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/base/RefPtr.h"
 #include "engine/core/Application.h"
 #include "game/app/Language.h"
 
@@ -78,7 +79,7 @@ public:
     bool musicOption = false;
     int buttleType = 0;
     bool inputLocked = false;
-    ScoringSystem* scoring = nullptr;
+    eng::RefPtr<ScoringSystem> scoring;
 
 private:
     bool _launched = false;
