@@ -60,9 +60,9 @@ count_ctest() {
     status=1
   fi
 }
-# ASan leaves out the `pixels` cases (screenshot checks under headless GL): software
-# rasterising is nearly all their time, and every line of ours they run, other ASan cases run
-# too. The release run has them all.
+# ASan leaves out the `pixels` cases (screenshot checks under headless GL: software rasterising
+# is nearly all their time, and every line of ours they run, other ASan cases run too) and the
+# `script` ones (Python and javac checks, the same run twice). The release run has them all.
 for preset in release asan; do
   phase "$preset: configure and build"
   cmake --preset "$preset" >/dev/null
@@ -70,7 +70,7 @@ for preset in release asan; do
   phase "$preset: tests"
   log="build/$preset/ctest.log"
   filter=()
-  [ "$preset" = asan ] && filter=(-LE '^pixels$')
+  [ "$preset" = asan ] && filter=(-LE '^(pixels|script)$')
   if ! ctest --preset "$preset" -j "$jobs" --timeout 600 "${filter[@]}" 2>&1 | tee "$log"; then
     status=1
   fi
