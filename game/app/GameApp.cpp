@@ -17,6 +17,7 @@
 #include "engine/render/TextureCache.h"
 #include "game/app/HomeLayer.h"
 #include "game/app/Loading.h"
+#include "game/app/PageWait.h"
 #include "game/app/Resourses.h"
 #include "game/app/ScoringSystem.h"
 #include "game/draw/ChooseDraw.h"
@@ -258,6 +259,10 @@ eng::Scene* GameApp::createHomeScene() {
 }
 
 void GameApp::startFlyGame(int level) {
+    PageWait::openWhenReady([this, level] { openFlyGame(level); });
+}
+
+void GameApp::openFlyGame(int level) {
     currentLevel = level;
     std::string name = levelName(level);
     umeng::MobClickCpp::startLevel(name.c_str());
@@ -278,22 +283,24 @@ void GameApp::toContinue(int level) {
 }
 
 void GameApp::gotoHome() {
-    showScene(createHomeScene(), "the home screen");
+    PageWait::openWhenReady([this] { showScene(createHomeScene(), "the home screen"); });
 }
 
 void GameApp::gotoCards() {
-    showScene(MemoryCard::createScene(0, 0), "the puzzle page");
+    PageWait::openWhenReady([this] { showScene(MemoryCard::createScene(0, 0), "the puzzle page"); });
 }
 
 void GameApp::toParent() {
-    umeng::MobClickCpp::event("parent");
-    showScene(ToParents::createScene(), "the parents' page");
+    PageWait::openWhenReady([this] {
+        umeng::MobClickCpp::event("parent");
+        showScene(ToParents::createScene(), "the parents' page");
+    });
 }
 
 void GameApp::toMoreGame() {
-    showScene(More::createScene(), "the more-apps page");
+    PageWait::openWhenReady([this] { showScene(More::createScene(), "the more-apps page"); });
 }
 
 void GameApp::toWenhao() {
-    showScene(ChooseDraw::createScene(false), "the drawing chooser");
+    PageWait::openWhenReady([this] { showScene(ChooseDraw::createScene(false), "the drawing chooser"); });
 }

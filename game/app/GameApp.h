@@ -40,6 +40,7 @@ public:
     void clearFlyGameRecord();
 
     // Navigation: each replaces the running scene with a new one at once.
+    // The page openers: at once, or after a PageWait while the files are still arriving.
     void startFlyGame(int level);
     void toResume();
     void toContinue(int level);
@@ -88,4 +89,5 @@ private:
     // Replaces the running scene (or runs the first one); a null scene logs
     // and keeps the current page.
     void showScene(eng::Scene* scene, const char* what);
+    void openFlyGame(int level);
 };
