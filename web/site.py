@@ -66,6 +66,8 @@ def main():
                 rel = os.path.relpath(full, a.assets).replace(os.sep, "/")
                 if rel.startswith(".") or "/." in rel:
                     continue
+                if rel.endswith(".astc"):
+                    continue  # compressed copies for phone GPUs; the page loads the PNGs
                 st = os.stat(full)
                 files[rel] = st.st_size
                 digest.update(f"{rel}:{st.st_size}:{int(st.st_mtime)}\n".encode())

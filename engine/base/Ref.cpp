@@ -5,7 +5,33 @@
 
 namespace eng {
 
-Ref::~Ref() = default;
+namespace detail {
+
+void holdWeakFlag(WeakFlag* flag) {
+    ++flag->holders;
+}
+
+void dropWeakFlag(WeakFlag* flag) {
+    if (--flag->holders == 0) delete flag;
+}
+
+}  // namespace detail
+
+Ref::~Ref() {
+    clearWeakHandles();
+}
+
+void Ref::clearWeakHandles() {
+    if (!_weakFlag) return;
+    _weakFlag->alive = false;
+    detail::dropWeakFlag(_weakFlag);
+    _weakFlag = nullptr;
+}
+
+detail::WeakFlag* Ref::weakFlag() {
+    if (!_weakFlag) _weakFlag = new (std::nothrow) detail::WeakFlag();
+    return _weakFlag;
+}
 
 void Ref::retain() {
     assert(_referenceCount > 0 && "retain of a released object");
@@ -14,7 +40,11 @@ void Ref::retain() {
 
 void Ref::release() {
     assert(_referenceCount > 0 && "release of a released object");
-    if (--_referenceCount == 0) delete this;
+    if (--_referenceCount == 0) {
+        // Before the subclasses' destructors run, so no handle reads a half-destroyed object.
+        clearWeakHandles();
+        delete this;
+    }
 }
 
 Ref* Ref::autorelease() {
@@ -27,7 +57,9 @@ AutoreleasePool& AutoreleasePool::getInstance() {
     return pool;
 }
 
-void AutoreleasePool::addObject(Ref* object) { _objects.push_back(object); }
+void AutoreleasePool::addObject(Ref* object) {
+    _objects.push_back(object);
+}
 
 void AutoreleasePool::clear() {
     if (_clearing) return;

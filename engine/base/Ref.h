@@ -6,9 +6,24 @@
 
 namespace eng {
 
+template <class T>
+class WeakNodeHandle;
+
+namespace detail {
+// Shared by an object and the weak handles taken on it; outlives the object
+// while handles remain. Main thread only, so plain counts.
+struct WeakFlag {
+    bool alive = true;
+    unsigned int holders = 1;  // the handles, plus the object until it lets go
+};
+void holdWeakFlag(WeakFlag* flag);
+void dropWeakFlag(WeakFlag* flag);
+}  // namespace detail
+
 // Intrusive reference count. A new object starts with one reference owned by
 // its creator; autorelease() hands that reference to the pool, which drops it
 // at the end of the frame unless somebody retained the object meanwhile.
+// Keep one alive with a RefPtr (RefPtr.h); refer to one with a WeakNodeHandle.
 class Ref {
 public:
     void retain();
@@ -23,8 +38,19 @@ protected:
     Ref(const Ref&) = delete;
     Ref& operator=(const Ref&) = delete;
 
+    // Empties every weak handle taken so far, for an object that is finished
+    // with before it is destroyed (a node's cleanup). Handles taken later see
+    // the object again.
+    void clearWeakHandles();
+
 private:
+    template <class T>
+    friend class WeakNodeHandle;
+    // The flag of the handles, made on the first one.
+    detail::WeakFlag* weakFlag();
+
     unsigned int _referenceCount = 1;
+    detail::WeakFlag* _weakFlag = nullptr;
 };
 
 // One pool for the main thread, drained once per frame by the Director.
@@ -44,7 +70,8 @@ private:
     bool _clearing = false;
 };
 
-// Sets a retained pointer: retains the new value, releases the old one.
+// Sets a retained raw slot (the engine's one-object caches; members hold a
+// RefPtr): retains the new value, releases the old one.
 template <class T>
 inline void safeAssign(T*& slot, T* value) {
     if (slot == value) return;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/base/Log.h"
+#include "engine/base/RefPtr.h"
 #include "engine/core/Action.h"
 #include "engine/core/Node.h"
 
@@ -151,19 +152,16 @@ void ActionManager::update(float dt) {
     for (std::size_t e = 0; e < elementCount; ++e) {
         Element* element = _elements[e].get();
         if (element->paused || element->live == 0) continue;
-        Node* target = element->target;
-        target->retain();
+        RefPtr<Node> keepTarget(element->target);
         const std::size_t actionCount = element->actions.size();
         for (std::size_t i = 0; i < actionCount && !element->paused; ++i) {
             Action* action = element->actions[i].action;
             if (!action || element->actions[i].addedAt == _frame) continue;
-            action->retain();
+            RefPtr<Action> keep(action);
             action->step(dt);
             // The step may have removed the action (or every action of the target).
             if (element->actions[i].action == action && action->isDone()) removeEntry(element, i);
-            action->release();
         }
-        target->release();
     }
     _updating = false;
     if (_needsCompact) compact();

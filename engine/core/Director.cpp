@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 #include "engine/base/Log.h"
 #include "engine/base/Ref.h"
@@ -43,9 +44,8 @@ void Director::destroyInstance() {
         director->_runningScene->onExit();
         director->_runningScene->cleanup();
     }
-    safeRelease(director->_runningScene);
-    safeRelease(director->_nextScene);
-    for (Scene* scene : director->_sceneStack) scene->release();
+    director->_runningScene = nullptr;
+    director->_nextScene = nullptr;
     director->_sceneStack.clear();
     AutoreleasePool::getInstance().clear();
 
@@ -79,13 +79,13 @@ Director::~Director() {
     delete _eventDispatcher;
     delete _actionManager;
     delete _scheduler;
-    safeRelease(_view);
+    _view = nullptr;
 }
 
 // --- view ---
 
 void Director::setOpenGLView(GLView* view) {
-    safeAssign(_view, view);
+    _view = view;
     if (_view && _view->getRenderer()) _view->getRenderer()->setDesignSize(_view->getDesignResolutionSize());
 }
 
@@ -137,13 +137,11 @@ void Director::replaceScene(Scene* scene) {
             _nextScene->onExit();
         }
         _nextScene->cleanup();
-        safeRelease(_nextScene);
+        _nextScene = nullptr;
     }
     _sendCleanupToScene = true;
-    scene->retain();
-    _sceneStack.back()->release();
     _sceneStack.back() = scene;
-    safeAssign(_nextScene, scene);
+    _nextScene = scene;
 }
 
 void Director::pushScene(Scene* scene) {
@@ -152,21 +150,19 @@ void Director::pushScene(Scene* scene) {
         return;
     }
     _sendCleanupToScene = false;
-    scene->retain();
     _sceneStack.push_back(scene);
-    safeAssign(_nextScene, scene);
+    _nextScene = scene;
 }
 
 void Director::popScene() {
     if (_sceneStack.empty()) return;
-    _sceneStack.back()->release();
     _sceneStack.pop_back();
     if (_sceneStack.empty()) {
         end();
         return;
     }
     _sendCleanupToScene = true;
-    safeAssign(_nextScene, _sceneStack.back());
+    _nextScene = _sceneStack.back();
 }
 
 void Director::popToRootScene() {
@@ -182,27 +178,22 @@ void Director::popToRootScene() {
             }
             top->cleanup();
         }
-        top->release();
         _sceneStack.pop_back();
     }
     _sendCleanupToScene = true;
-    safeAssign(_nextScene, _sceneStack.back());
+    _nextScene = _sceneStack.back();
 }
 
 void Director::setNextScene() {
-    Scene* next = _nextScene;
-    _nextScene = nullptr;  // our reference moves to _runningScene
-    if (_runningScene == next) {
-        next->release();
-        return;
-    }
+    RefPtr<Scene> next = std::move(_nextScene);  // moves on to _runningScene
+    if (_runningScene == next) return;
     if (_runningScene) {
         _runningScene->onExitTransitionDidStart();
         _runningScene->onExit();
         if (_sendCleanupToScene) _runningScene->cleanup();
-        _runningScene->release();
+        _runningScene = nullptr;
     }
-    _runningScene = next;
+    _runningScene = std::move(next);
     _sendCleanupToScene = false;
     if (_runningScene) {
         _runningScene->onEnter();

@@ -8,6 +8,7 @@
 
 #include "engine/base/Color.h"
 #include "engine/base/Geometry.h"
+#include "engine/base/RefPtr.h"
 
 namespace eng {
 
@@ -122,13 +123,13 @@ private:
     void tick();
     void runMainThreadQueue();
 
-    GLView* _view = nullptr;
+    RefPtr<GLView> _view;
     Color4F _clearColor{0, 0, 0, 1};
 
-    Scene* _runningScene = nullptr;
-    Scene* _nextScene = nullptr;
+    RefPtr<Scene> _runningScene;
+    RefPtr<Scene> _nextScene;
     bool _sendCleanupToScene = false;
-    std::vector<Scene*> _sceneStack;
+    std::vector<RefPtr<Scene>> _sceneStack;
 
     Clock _clock = Clock::Fixed;
     std::function<double()> _realTime;

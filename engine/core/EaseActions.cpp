@@ -48,12 +48,11 @@ bool ActionEase::initWithAction(ActionInterval* action) {
     }
     ActionInterval::initWithDuration(action->getDuration());
     _inner = action;
-    action->retain();
     return true;
 }
 
 ActionEase::~ActionEase() {
-    safeRelease(_inner);
+    _inner = nullptr;
 }
 
 void ActionEase::startWithTarget(Node* target) {

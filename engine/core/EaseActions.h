@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/base/RefPtr.h"
 #include "engine/core/Action.h"
 
 // Easing wrappers: each runs an inner interval action with its progress
@@ -21,7 +22,7 @@ public:
 
 protected:
     bool initWithAction(ActionInterval* action);
-    ActionInterval* _inner = nullptr;
+    RefPtr<ActionInterval> _inner;
 };
 
 // t^rate, t^(1/rate), and the two halves joined.

@@ -633,14 +633,13 @@ Repeat* Repeat::create(FiniteTimeAction* action, unsigned int times) {
     auto* a = new (std::nothrow) Repeat();
     if (!a) return nullptr;
     a->_inner = action;
-    action->retain();
     a->_times = times;
     a->ActionInterval::initWithDuration(action->getDuration() * static_cast<float>(times));
     return finishCreate(a, true);
 }
 
 Repeat::~Repeat() {
-    safeRelease(_inner);
+    _inner = nullptr;
 }
 
 Repeat* Repeat::clone() const {
@@ -692,13 +691,12 @@ RepeatForever* RepeatForever::create(ActionInterval* action) {
     auto* a = new (std::nothrow) RepeatForever();
     if (!a) return nullptr;
     a->_inner = action;
-    action->retain();
     a->ActionInterval::initWithDuration(0.0f);
     return finishCreate(a, true);
 }
 
 RepeatForever::~RepeatForever() {
-    safeRelease(_inner);
+    _inner = nullptr;
 }
 
 RepeatForever* RepeatForever::clone() const {

@@ -5,6 +5,7 @@
 
 #include "engine/base/Color.h"
 #include "engine/base/Geometry.h"
+#include "engine/base/RefPtr.h"
 #include "engine/core/Action.h"
 
 // The interval actions: movement, rotation, scale, opacity, colour, delay
@@ -291,7 +292,7 @@ public:
 
 protected:
     Repeat() = default;
-    FiniteTimeAction* _inner = nullptr;
+    RefPtr<FiniteTimeAction> _inner;
     unsigned int _times = 1;
     unsigned int _completed = 0;
 };
@@ -313,7 +314,7 @@ public:
 
 protected:
     RepeatForever() = default;
-    ActionInterval* _inner = nullptr;
+    RefPtr<ActionInterval> _inner;
 };
 
 }  // namespace eng

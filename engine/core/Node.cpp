@@ -69,7 +69,7 @@ Node::~Node() {
         entry.second->release();
     }
     _components.clear();
-    safeRelease(_userObject);
+    _userObject = nullptr;
 }
 
 bool Node::init() {
@@ -81,7 +81,7 @@ bool Node::servicesAlive() const {
 }
 
 void Node::setUserObject(Ref* object) {
-    safeAssign(_userObject, object);
+    _userObject = object;
 }
 
 // --- geometry ---
@@ -462,6 +462,8 @@ void Node::onExit() {
 }
 
 void Node::cleanup() {
+    // Whatever only refers to this node lets go now, even if someone still holds it.
+    clearWeakHandles();
     stopAllActions();
     unscheduleAllCallbacks();
     std::vector<NodeComponent*> components;
@@ -551,9 +553,8 @@ void Node::schedule(const std::function<void(float)>& callback, float interval, 
     // Keep the node alive for the call: the callback may remove it from the stage.
     Node* self = this;
     auto guarded = [self, callback](float dt) {
-        self->retain();
+        RefPtr<Node> keep(self);
         callback(dt);
-        self->release();
     };
     _scheduler->schedule(guarded, this, interval, repeat, delay, !_running, key);
 }

@@ -10,6 +10,7 @@
 #include "engine/base/Color.h"
 #include "engine/base/Geometry.h"
 #include "engine/base/Ref.h"
+#include "engine/base/RefPtr.h"
 
 namespace eng {
 
@@ -179,7 +180,8 @@ public:
     virtual void onEnterTransitionDidFinish();
     virtual void onExitTransitionDidStart();
     virtual void onExit();
-    // Stops all actions and scheduled callbacks of this node and its children.
+    // Stops all actions and scheduled callbacks of this node and its children
+    // and empties the weak handles taken on them.
     virtual void cleanup();
     bool isRunning() const { return _running; }
     // Called every frame after scheduleUpdate().
@@ -267,7 +269,7 @@ protected:
     int _tag = INVALID_TAG;
     std::string _name;
     void* _userData = nullptr;
-    Ref* _userObject = nullptr;
+    RefPtr<Ref> _userObject;
 
     Vec2 _position;
     Vec2 _anchorPoint;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/base/Log.h"
+#include "engine/base/RefPtr.h"
 
 namespace eng {
 
@@ -51,10 +52,8 @@ struct Scheduler::Timer {
     }
     void fire(float dt) {
         if (selector) {
-            Ref* self = selectorTarget;
-            self->retain();
-            (self->*selector)(dt);
-            self->release();
+            RefPtr<Ref> self(selectorTarget);
+            (self.get()->*selector)(dt);
         } else if (callback) {
             callback(dt);
         }
@@ -235,9 +234,8 @@ void Scheduler::scheduleUpdate(Node* node, int priority, bool paused) {
     // Kept alive for the call: update() may remove the node from the stage.
     scheduleUpdate(
         [node](float dt) {
-            node->retain();
+            RefPtr<Node> keep(node);
             node->update(dt);
-            node->release();
         },
         node, priority, paused);
 }
@@ -322,11 +320,9 @@ void Scheduler::runTimer(TargetEntry& entry, Timer& timer, float dt) {
             // The callback may destroy the target's timers; keep the function alive.
             Callback callback = timer.callback;
             SEL_SCHEDULE selector = timer.selector;
-            Ref* selectorTarget = timer.selectorTarget;
+            RefPtr<Ref> selectorTarget(timer.selectorTarget);
             if (selector) {
-                selectorTarget->retain();
-                (selectorTarget->*selector)(argument);
-                selectorTarget->release();
+                (selectorTarget.get()->*selector)(argument);
             } else if (callback) {
                 callback(argument);
             }

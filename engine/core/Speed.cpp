@@ -14,14 +14,13 @@ Speed* Speed::create(ActionInterval* action, float speed) {
     auto* a = new (std::nothrow) Speed();
     if (!a) return nullptr;
     a->_inner = action;
-    action->retain();
     a->_speed = speed;
     a->autorelease();
     return a;
 }
 
 Speed::~Speed() {
-    safeRelease(_inner);
+    _inner = nullptr;
 }
 
 Speed* Speed::clone() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/base/RefPtr.h"
 #include "engine/core/Action.h"
 
 namespace eng {
@@ -23,7 +24,7 @@ public:
 
 protected:
     Speed() = default;
-    ActionInterval* _inner = nullptr;
+    RefPtr<ActionInterval> _inner;
     float _speed = 1.0f;
 };
 

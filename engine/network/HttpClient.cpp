@@ -369,7 +369,6 @@ HttpClient::~HttpClient() {
     _backend.reset();
     _worker.reset();
     _alive.reset();
-    for (auto& entry : _inFlight) entry.second->release();
     _inFlight.clear();
 }
 
@@ -385,7 +384,6 @@ void HttpClient::post(uint64_t id, Result result) {
 void HttpClient::send(HttpRequest* request) {
     if (!request) return;
     uint64_t id = _nextId++;
-    request->retain();
     _inFlight[id] = request;
 
     const std::string& url = request->getUrl();
@@ -441,7 +439,7 @@ void HttpClient::send(HttpRequest* request) {
 void HttpClient::complete(uint64_t id, Result& result) {
     auto it = _inFlight.find(id);
     if (it == _inFlight.end()) return;
-    HttpRequest* request = it->second;
+    RefPtr<HttpRequest> request = std::move(it->second);
     _inFlight.erase(it);
 
     if (!result.succeed) {
@@ -449,7 +447,7 @@ void HttpClient::complete(uint64_t id, Result& result) {
             request->getRequestType() == HttpRequest::Type::POST ? "POST" : "GET", request->getUrl().c_str(),
             request->getTag().c_str(), result.error.c_str());
     }
-    auto* response = new HttpResponse(request);
+    auto response = RefPtr<HttpResponse>::adopt(new HttpResponse(request));
     response->setSucceed(result.succeed);
     response->setResponseCode(result.code);
     response->setResponseData(std::move(result.body));
@@ -458,8 +456,6 @@ void HttpClient::complete(uint64_t id, Result& result) {
     // The callback may send more requests or even destroy the client: touch no member after it.
     HttpRequest::Callback callback = request->getResponseCallback();
     if (callback) callback(this, response);
-    response->release();
-    request->release();
 }
 
 }  // namespace eng

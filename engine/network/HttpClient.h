@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/base/RefPtr.h"
+
 namespace eng {
 
 class Director;
@@ -72,7 +74,7 @@ private:
     std::unique_ptr<HttpBackend> _backend;  // replaces the worker when set
     // Checked by queued completions on the main thread: gone = client destroyed.
     std::shared_ptr<bool> _alive;
-    std::map<uint64_t, HttpRequest*> _inFlight;
+    std::map<uint64_t, RefPtr<HttpRequest>> _inFlight;
     uint64_t _nextId = 1;
     long _connectTimeoutMs = kDefaultConnectTimeoutMs;
     long _totalTimeoutMs = kDefaultTotalTimeoutMs;

@@ -6,13 +6,9 @@
 
 namespace eng {
 
-HttpResponse::HttpResponse(HttpRequest* request) : _request(request) {
-    if (_request) _request->retain();
-}
+HttpResponse::HttpResponse(HttpRequest* request) : _request(request) {}
 
-HttpResponse::~HttpResponse() {
-    if (_request) _request->release();
-}
+HttpResponse::~HttpResponse() = default;
 
 std::string HttpResponse::getResponseHeader(const std::string& name) const {
     for (const std::string& line : _headers) {

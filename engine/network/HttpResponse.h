@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/base/Ref.h"
+#include "engine/base/RefPtr.h"
 
 namespace eng {
 
@@ -42,7 +43,7 @@ public:
     void setError(const std::string& error) { _error = error; }
 
 private:
-    HttpRequest* _request = nullptr;
+    RefPtr<HttpRequest> _request;
     bool _succeed = false;
     long _responseCode = 0;
     std::vector<char> _data;

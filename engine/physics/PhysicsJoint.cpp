@@ -16,8 +16,8 @@ PhysicsJoint::~PhysicsJoint() {
             cpSpaceRemoveConstraint(cpConstraintGetSpace(_constraint), _constraint);
         cpConstraintFree(_constraint);
     }
-    safeRelease(_bodyA);
-    safeRelease(_bodyB);
+    _bodyA = nullptr;
+    _bodyB = nullptr;
 }
 
 bool PhysicsJoint::validBodies(PhysicsBody* a, PhysicsBody* b, const char* kind) {
@@ -27,8 +27,8 @@ bool PhysicsJoint::validBodies(PhysicsBody* a, PhysicsBody* b, const char* kind)
 }
 
 void PhysicsJoint::adopt(PhysicsBody* a, PhysicsBody* b, cpConstraint* constraint) {
-    safeAssign(_bodyA, a);
-    safeAssign(_bodyB, b);
+    _bodyA = a;
+    _bodyB = b;
     _constraint = constraint;
     cpConstraintSetUserData(constraint, this);
     // Joined bodies do not collide with each other unless asked.

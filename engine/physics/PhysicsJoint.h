@@ -2,6 +2,7 @@
 
 #include "engine/base/Geometry.h"
 #include "engine/base/Ref.h"
+#include "engine/base/RefPtr.h"
 
 struct cpConstraint;
 
@@ -50,8 +51,8 @@ protected:
     void adopt(PhysicsBody* a, PhysicsBody* b, cpConstraint* constraint);
 
     cpConstraint* _constraint = nullptr;
-    PhysicsBody* _bodyA = nullptr;
-    PhysicsBody* _bodyB = nullptr;
+    RefPtr<PhysicsBody> _bodyA;
+    RefPtr<PhysicsBody> _bodyB;
 
 private:
     friend class PhysicsWorld;

@@ -3,6 +3,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,13 +19,34 @@
 #include "engine/platform/HeadlessGLView.h"
 #include "engine/platform/SDLGLView.h"
 #include "engine/render/Image.h"
+#include "engine/render/TextureCache.h"
+#include "engine/render/TextureFormats.h"
 
 namespace eng {
+
+namespace {
+// A "Vm...:  123 kB" line of /proc/self/status in MiB, -1 when it cannot be read.
+double statusMiB(const char* field) {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    double mib = -1;
+    const std::size_t n = std::strlen(field);
+    while (std::fgets(line, sizeof line, f)) {
+        if (std::strncmp(line, field, n) == 0 && line[n] == ':') {
+            mib = std::strtod(line + n + 1, nullptr) / 1024.0;
+            break;
+        }
+    }
+    std::fclose(f);
+    return mib;
+}
+}  // namespace
 
 DesktopRunner::DesktopRunner(const DesktopOptions& options) : _options(options) {}
 
 DesktopRunner::~DesktopRunner() {
-    safeRelease(_view);
+    _view = nullptr;
 }
 
 bool DesktopRunner::setUp(const std::string& title) {
@@ -32,6 +56,7 @@ bool DesktopRunner::setUp(const std::string& title) {
         files->createDirectory(_options.dataDir);
         files->setWritablePath(_options.dataDir);
     }
+    TextureFormats::setCompressedEnabled(!_options.pngTextures);
     switch (_options.backend) {
         case DesktopOptions::Backend::Window:
             _view = SDLGLView::create(title, _options.width, _options.height, true, _options.vsync);
@@ -48,23 +73,37 @@ bool DesktopRunner::setUp(const std::string& title) {
             _options.backend == DesktopOptions::Backend::Window ? "window" : "headless GL");
         return false;
     }
-    _view->retain();
     _view->setDesignResolutionSize(1920, 1080, ResolutionPolicy::EXACT_FIT);
     Director::getInstance()->setOpenGLView(_view);
 
-    if (auto* desktop = dynamic_cast<DesktopGLView*>(_view)) {
+    if (auto* desktop = dynamic_cast<DesktopGLView*>(_view.get())) {
         _script.setShotHandlers([desktop] { desktop->requestCapture(); },
                                 [this](const std::string& path) { return writeCapture(path); });
     }
+    // "memory LABEL...": the texture cache and the process's memory at this point of a visit.
+    _script.addCommand("memory", [](const std::vector<std::string>& args, bool run, std::string& error) {
+        if (args.empty()) {
+            error = "memory takes a label";
+            return false;
+        }
+        if (!run) return true;
+        std::string label;
+        for (const std::string& word : args) label += (label.empty() ? "" : " ") + word;
+        TextureCache* cache = TextureCache::getInstance();
+        log("memory %s: %zu textures %.1f MiB (%s); resident %.1f MiB, peak %.1f MiB", label.c_str(),
+            cache->getCachedTextureCount(), cache->getTotalTextureBytes() / 1048576.0,
+            TextureFormats::takesAstc() ? "ASTC copies" : "PNGs", statusMiB("VmRSS"), statusMiB("VmHWM"));
+        return true;
+    });
     return true;
 }
 
 void DesktopRunner::setCloseHandler(std::function<void()> handler) {
-    if (auto* window = dynamic_cast<SDLGLView*>(_view)) window->setCloseHandler(std::move(handler));
+    if (auto* window = dynamic_cast<SDLGLView*>(_view.get())) window->setCloseHandler(std::move(handler));
 }
 
 bool DesktopRunner::writeCapture(const std::string& path) {
-    auto* desktop = dynamic_cast<DesktopGLView*>(_view);
+    auto* desktop = dynamic_cast<DesktopGLView*>(_view.get());
     std::vector<uint8_t> rgba;
     int w = 0, h = 0;
     if (!desktop || !desktop->takeCapture(rgba, w, h)) return false;

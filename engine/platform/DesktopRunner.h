@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/base/RefPtr.h"
 #include "engine/platform/DesktopOptions.h"
 #include "engine/platform/ScriptRunner.h"
 
@@ -38,7 +39,7 @@ public:
 
 private:
     DesktopOptions _options;
-    GLView* _view = nullptr;
+    RefPtr<GLView> _view;
     ScriptRunner _script;
     long long _framesRun = 0;
 };

@@ -117,7 +117,7 @@ bool HeadlessGLView::init(int width, int height) {
 HeadlessGLView::~HeadlessGLView() {
     if (_context != EGL_NO_CONTEXT) {
         eglMakeCurrent(_display, _surface, _surface, _context);
-        safeRelease(_target);
+        _target = nullptr;
         destroyRenderer();
         eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         if (_surface != EGL_NO_SURFACE) eglDestroySurface(_display, _surface);
@@ -138,7 +138,7 @@ void HeadlessGLView::resizeTarget() {
         log("HeadlessGLView: no frame buffer of %d x %d", w, h);
         return;
     }
-    safeAssign(_target, target);
+    _target = target;
     bindFramebuffer();
 }
 

@@ -2,6 +2,7 @@
 
 #include <EGL/egl.h>
 
+#include "engine/base/RefPtr.h"
 #include "engine/platform/DesktopGLView.h"
 
 namespace eng {
@@ -32,7 +33,7 @@ private:
     EGLDisplay _display = EGL_NO_DISPLAY;
     EGLContext _context = EGL_NO_CONTEXT;
     EGLSurface _surface = EGL_NO_SURFACE;
-    FrameBuffer* _target = nullptr;
+    RefPtr<FrameBuffer> _target;
 };
 
 }  // namespace eng

@@ -25,17 +25,15 @@ bool WebRunner::start(Application& app, const Options& options) {
     files->createDirectory(options.dataDir);
     files->setWritablePath(options.dataDir);
 
-    WebGLView* view = WebGLView::create(options.canvas);
+    RefPtr<WebGLView> view = WebGLView::create(options.canvas);
     if (!view) {
         log("WebRunner: this browser has no WebGL; the game cannot run");
         return false;
     }
-    view->retain();
     view->setDesignResolutionSize(1920, 1080, ResolutionPolicy::EXACT_FIT);
     Director::getInstance()->setOpenGLView(view);
     if (!app.applicationDidFinishLaunching()) {
         log("WebRunner: the application did not launch");
-        view->release();
         return false;
     }
     s_runner = new WebRunner();

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "engine/base/RefPtr.h"
+
 namespace eng {
 
 class Application;
@@ -35,7 +37,7 @@ private:
     WebRunner() = default;
     static void frame(void* runner);
 
-    WebGLView* _view = nullptr;
+    RefPtr<WebGLView> _view;
     Application* _app = nullptr;
     int _stepsPerFrame = 1;
     long long _framesRun = 0;

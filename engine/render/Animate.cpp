@@ -21,8 +21,8 @@ Animate* Animate::create(Animation* animation) {
 }
 
 Animate::~Animate() {
-    safeRelease(_animation);
-    safeRelease(_originalFrame);
+    _animation = nullptr;
+    _originalFrame = nullptr;
 }
 
 bool Animate::initWithAnimation(Animation* animation) {
@@ -32,7 +32,7 @@ bool Animate::initWithAnimation(Animation* animation) {
     }
     const unsigned loops = animation->getLoops() == 0 ? 1 : animation->getLoops();
     if (!initWithDuration(animation->getDuration() * float(loops))) return false;
-    safeAssign(_animation, animation);
+    _animation = animation;
     _splitTimes.clear();
     const float total = animation->getTotalDelayUnits();
     float accumulated = 0.0f;
@@ -57,11 +57,10 @@ Animate* Animate::reverse() const {
 
 void Animate::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
-    safeRelease(_originalFrame);
+    _originalFrame = nullptr;
     auto* sprite = dynamic_cast<Sprite*>(target);
     if (sprite && _animation->getRestoreOriginalFrame()) {
         _originalFrame = sprite->getSpriteFrame();
-        if (_originalFrame) _originalFrame->retain();
     }
     _nextFrame = 0;
     _currentFrameIndex = -1;

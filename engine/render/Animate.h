@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/base/RefPtr.h"
 #include "engine/core/Action.h"
 
 namespace eng {
@@ -30,12 +31,12 @@ private:
     Animate() = default;
     bool initWithAnimation(Animation* animation);
 
-    Animation* _animation = nullptr;
+    RefPtr<Animation> _animation;
     std::vector<float> _splitTimes;  // start of each frame in 0..1 of one loop
     int _nextFrame = 0;
     int _currentFrameIndex = -1;
     unsigned int _executedLoops = 0;
-    SpriteFrame* _originalFrame = nullptr;
+    RefPtr<SpriteFrame> _originalFrame;
 };
 
 }  // namespace eng

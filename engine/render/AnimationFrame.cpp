@@ -17,11 +17,11 @@ AnimationFrame* AnimationFrame::create(SpriteFrame* frame, float delayUnits) {
 }
 
 AnimationFrame::~AnimationFrame() {
-    safeRelease(_frame);
+    _frame = nullptr;
 }
 
 void AnimationFrame::setSpriteFrame(SpriteFrame* frame) {
-    safeAssign(_frame, frame);
+    _frame = frame;
 }
 
 AnimationFrame* AnimationFrame::clone() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/base/Ref.h"
+#include "engine/base/RefPtr.h"
 
 namespace eng {
 
@@ -20,7 +21,7 @@ public:
 
 private:
     AnimationFrame() = default;
-    SpriteFrame* _frame = nullptr;
+    RefPtr<SpriteFrame> _frame;
     float _delayUnits = 1.0f;
 };
 

@@ -1,6 +1,7 @@
 #include "engine/render/ClippingNode.h"
 
 #include <new>
+#include <utility>
 
 #include "engine/core/Renderer.h"
 
@@ -24,21 +25,18 @@ ClippingNode* ClippingNode::create(Node* stencil) {
 ClippingNode::~ClippingNode() {
     if (_stencil) {
         if (_stencil->isRunning()) _stencil->onExit();
-        _stencil->release();
+        _stencil = nullptr;
     }
 }
 
 void ClippingNode::setStencil(Node* stencil) {
     if (stencil == _stencil) return;
-    if (stencil) stencil->retain();
-    if (_stencil) {
-        if (_stencil->isRunning()) {
-            _stencil->onExitTransitionDidStart();
-            _stencil->onExit();
-        }
-        _stencil->release();
+    RefPtr<Node> next(stencil);
+    if (_stencil && _stencil->isRunning()) {
+        _stencil->onExitTransitionDidStart();
+        _stencil->onExit();
     }
-    _stencil = stencil;
+    _stencil = std::move(next);
     if (_stencil && _running) {
         _stencil->onEnter();
         _stencil->onEnterTransitionDidFinish();

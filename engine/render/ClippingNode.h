@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/base/RefPtr.h"
 #include "engine/core/Node.h"
 #include "engine/render/StencilCommand.h"
 
@@ -37,7 +38,7 @@ protected:
     ClippingNode() = default;
     void visitContent(Renderer* renderer, uint32_t flags);
 
-    Node* _stencil = nullptr;
+    RefPtr<Node> _stencil;
     float _alphaThreshold = 1.0f;
     bool _inverted = false;
     StencilCommand _beginMask;

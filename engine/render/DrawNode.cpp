@@ -40,7 +40,7 @@ DrawNode* DrawNode::create() {
 }
 
 DrawNode::~DrawNode() {
-    safeRelease(_baked);
+    _baked = nullptr;
 }
 
 uint16_t DrawNode::reserveVertices(std::size_t count) {
@@ -135,7 +135,7 @@ void DrawNode::clear() {
 void DrawNode::setBakeArea(const Rect& area) {
     if (area.equals(_bakeArea)) return;
     _bakeArea = area;
-    safeRelease(_baked);
+    _baked = nullptr;
     _bakedBatches = 0;
     _bakedVertices = 0;
     _bakeFailed = false;
@@ -155,7 +155,6 @@ bool DrawNode::bake() {
                 _bakeArea.size.height);
             return false;
         }
-        _baked->retain();
     }
     // The target's pixel (0, 0) is the area's origin. Colours go in untinted:
     // the node's colour and opacity apply to the baked quad when it is drawn.

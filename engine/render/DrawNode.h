@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/base/Geometry.h"
+#include "engine/base/RefPtr.h"
 #include "engine/core/Node.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/render/TrianglesCommand.h"
@@ -80,7 +81,7 @@ protected:
     std::vector<TrianglesCommand> _commands;
 
     Rect _bakeArea;
-    RenderTexture* _baked = nullptr;
+    RefPtr<RenderTexture> _baked;
     // Shapes of the first _bakedBatches batches (_bakedVertices vertices) are in _baked.
     std::size_t _bakedBatches = 0;
     std::size_t _bakedVertices = 0;

@@ -26,13 +26,13 @@ FontAtlas* FontAtlas::create(FontFreeType* font, Effect effect, int effectSize) 
 }
 
 FontAtlas::~FontAtlas() {
-    for (Page& page : _pages) safeRelease(page.texture);
-    safeRelease(_font);
+    _pages.clear();
+    _font = nullptr;
 }
 
 bool FontAtlas::init(FontFreeType* font, Effect effect, int effectSize) {
     if (!font) return false;
-    safeAssign(_font, font);
+    _font = font;
     _effect = effect;
     _effectSize = effect == Effect::NONE ? 0 : std::max(1, effectSize);
     return true;
@@ -43,7 +43,6 @@ void FontAtlas::addPage() {
     page.pixels.assign(static_cast<size_t>(kPageSize) * kPageSize * 4, 0);
     page.texture = Texture2D::create();
     if (page.texture) {
-        page.texture->retain();
         page.texture->initWithData(page.pixels.data(), Texture2D::PixelFormat::RGBA8888, kPageSize, kPageSize,
                                    true);
     }

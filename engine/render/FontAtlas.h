@@ -7,6 +7,7 @@
 
 #include "engine/base/Geometry.h"
 #include "engine/base/Ref.h"
+#include "engine/base/RefPtr.h"
 
 namespace eng {
 
@@ -56,7 +57,7 @@ public:
 private:
     struct Page {
         std::vector<uint8_t> pixels;
-        Texture2D* texture = nullptr;
+        RefPtr<Texture2D> texture;
         int shelfX = 0;
         int shelfY = 0;
         int shelfHeight = 0;
@@ -70,7 +71,7 @@ private:
     void addPage();
     void upload(Page& page);
 
-    FontFreeType* _font = nullptr;
+    RefPtr<FontFreeType> _font;
     Effect _effect = Effect::NONE;
     int _effectSize = 0;
     std::vector<Page> _pages;

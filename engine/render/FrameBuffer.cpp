@@ -28,7 +28,7 @@ bool FrameBuffer::init(int width, int height) {
         log("FrameBuffer: cannot make a %d x %d target", width, height);
         return false;
     }
-    safeAssign(_texture, texture);
+    _texture = texture;
     if (!Texture2D::isGLAvailable()) return true;
 
     GLint previous = 0;
@@ -67,7 +67,7 @@ FrameBuffer::~FrameBuffer() {
         if (_fbo) glDeleteFramebuffers(1, &_fbo);
         if (_depthStencil) glDeleteRenderbuffers(1, &_depthStencil);
     }
-    safeRelease(_texture);
+    _texture = nullptr;
 }
 
 bool FrameBuffer::readPixels(std::vector<uint8_t>& rgbaTopDown) const {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/base/Ref.h"
+#include "engine/base/RefPtr.h"
 
 namespace eng {
 
@@ -36,7 +37,7 @@ private:
     int _height = 0;
     GLuint _fbo = 0;
     GLuint _depthStencil = 0;
-    Texture2D* _texture = nullptr;
+    RefPtr<Texture2D> _texture;
 };
 
 }  // namespace eng

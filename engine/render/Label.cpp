@@ -80,7 +80,7 @@ Label::Label() {
 Label::~Label() {
     for (auto& entry : _letterSprites) entry.second->release();
     _letterSprites.clear();
-    safeRelease(_atlas);
+    _atlas = nullptr;
 }
 
 bool Label::initWithTTF(const std::string& text, const std::string& fontFile, float fontSize,
@@ -108,7 +108,7 @@ bool Label::updateAtlas() {
     if (_effect == LabelEffect::GLOW) effect = FontAtlas::Effect::GLOW;
     FontAtlas* atlas = FontAtlasCache::getFontAtlas(_fontFile, pixelSize, effect, _effectSize);
     if (!atlas) return false;
-    safeAssign(_atlas, atlas);
+    _atlas = atlas;
     return true;
 }
 

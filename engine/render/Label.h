@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/RefPtr.h"
 #include "engine/core/Node.h"
 #include "engine/render/LabelLayout.h"
 #include "engine/render/RenderTypes.h"
@@ -114,7 +115,7 @@ protected:
     int _effectSize = 0;
     BlendFunc _blend = BlendFunc::ALPHA_PREMULTIPLIED;
 
-    FontAtlas* _atlas = nullptr;
+    RefPtr<FontAtlas> _atlas;
     LabelLayout::Result _layout;
     std::map<int, Sprite*> _letterSprites;  // retained, also children
 

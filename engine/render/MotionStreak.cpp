@@ -28,7 +28,7 @@ MotionStreak* MotionStreak::create(float fade, float minSeg, float strokeWidth, 
 }
 
 MotionStreak::~MotionStreak() {
-    safeRelease(_texture);
+    _texture = nullptr;
 }
 
 bool MotionStreak::initWithFade(float fade, float minSeg, float strokeWidth, const Color3B& color,
@@ -53,7 +53,7 @@ bool MotionStreak::initWithFade(float fade, float minSeg, float strokeWidth, con
 }
 
 void MotionStreak::setTexture(Texture2D* texture) {
-    safeAssign(_texture, texture);
+    _texture = texture;
 }
 
 void MotionStreak::reset() {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/RefPtr.h"
 #include "engine/core/Node.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/render/TrianglesCommand.h"
@@ -64,7 +65,7 @@ protected:
     std::size_t _maxPoints = 2;
     std::vector<Point> _points;
 
-    Texture2D* _texture = nullptr;
+    RefPtr<Texture2D> _texture;
     BlendFunc _blend = BlendFunc::ALPHA_PREMULTIPLIED;
     std::vector<V2F_C4B_T2F> _vertices;
     std::vector<uint16_t> _indices;

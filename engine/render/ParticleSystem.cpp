@@ -106,7 +106,7 @@ ParticleSystem::ParticleSystem() {
 }
 
 ParticleSystem::~ParticleSystem() {
-    safeRelease(_texture);
+    _texture = nullptr;
 }
 
 ParticleSystem* ParticleSystem::create(const std::string& plistFile) {
@@ -230,7 +230,7 @@ void ParticleSystem::setTotalParticles(int count) {
 
 void ParticleSystem::setTexture(Texture2D* texture) {
     if (!texture) texture = softDotTexture();
-    safeAssign(_texture, texture);
+    _texture = texture;
 }
 
 void ParticleSystem::setBlendAdditive(bool additive) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/RefPtr.h"
 #include "engine/base/Value.h"
 #include "engine/core/Node.h"
 #include "engine/render/RenderTypes.h"
@@ -209,7 +210,7 @@ protected:
     float _startRadius = 0.0f, _startRadiusVar = 0.0f, _endRadius = 0.0f, _endRadiusVar = 0.0f;
     float _rotatePerSecond = 0.0f, _rotatePerSecondVar = 0.0f;
 
-    Texture2D* _texture = nullptr;
+    RefPtr<Texture2D> _texture;
     BlendFunc _blend = BlendFunc::ALPHA_NON_PREMULTIPLIED;
     std::vector<V2F_C4B_T2F_Quad> _quads;
     TrianglesCommand _command;

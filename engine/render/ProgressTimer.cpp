@@ -79,7 +79,7 @@ ProgressTimer* ProgressTimer::create(Sprite* sprite) {
 }
 
 ProgressTimer::~ProgressTimer() {
-    safeRelease(_sprite);
+    _sprite = nullptr;
 }
 
 bool ProgressTimer::initWithSprite(Sprite* sprite) {
@@ -91,7 +91,7 @@ bool ProgressTimer::initWithSprite(Sprite* sprite) {
 
 void ProgressTimer::setSprite(Sprite* sprite) {
     if (sprite == _sprite) return;
-    safeAssign(_sprite, sprite);
+    _sprite = sprite;
     setContentSize(_sprite ? _sprite->getContentSize() : Size::ZERO);
     updateGeometry();
 }

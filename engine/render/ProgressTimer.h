@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/base/RefPtr.h"
 #include "engine/core/Node.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/render/TrianglesCommand.h"
@@ -59,7 +60,7 @@ protected:
 
     Type _type = Type::RADIAL;
     float _percentage = 0.0f;
-    Sprite* _sprite = nullptr;
+    RefPtr<Sprite> _sprite;
     bool _reverse = false;
     Vec2 _midpoint{0.5f, 0.5f};
     Vec2 _barChangeRate{1.0f, 1.0f};

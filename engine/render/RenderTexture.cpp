@@ -26,8 +26,8 @@ RenderTexture* RenderTexture::create(int width, int height) {
 }
 
 RenderTexture::~RenderTexture() {
-    safeRelease(_sprite);
-    safeRelease(_frameBuffer);
+    _sprite = nullptr;
+    _frameBuffer = nullptr;
 }
 
 bool RenderTexture::initWithSize(int width, int height) {
@@ -40,10 +40,10 @@ bool RenderTexture::initWithSize(int width, int height) {
     _height = height;
     FrameBuffer* fb = FrameBuffer::create(width, height);
     if (!fb) return false;
-    safeAssign(_frameBuffer, fb);
+    _frameBuffer = fb;
     Sprite* sprite = Sprite::createWithTexture(fb->getTexture());
     if (!sprite) return false;
-    safeAssign(_sprite, sprite);
+    _sprite = sprite;
     // GL renders rows bottom-up.
     _sprite->setFlippedY(true);
     _sprite->setAnchorPoint(Vec2::ZERO);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/RefPtr.h"
 #include "engine/core/Node.h"
 #include "engine/render/RenderTargetCommand.h"
 
@@ -75,8 +76,8 @@ protected:
 
     int _width = 0;
     int _height = 0;
-    FrameBuffer* _frameBuffer = nullptr;
-    Sprite* _sprite = nullptr;
+    RefPtr<FrameBuffer> _frameBuffer;
+    RefPtr<Sprite> _sprite;
     bool _keepMatrix = false;
     bool _virtualViewport = false;
     Vec2 _rtBegin;

@@ -34,7 +34,7 @@ Scale9Sprite* Scale9Sprite::createWithSpriteFrameName(const std::string& name, c
 }
 
 Scale9Sprite::~Scale9Sprite() {
-    safeRelease(_texture);
+    _texture = nullptr;
 }
 
 bool Scale9Sprite::init() {
@@ -69,7 +69,7 @@ bool Scale9Sprite::initWithTextureRect(Texture2D* texture, const Rect& rect, boo
         // Sheets we make are never rotated; a rotated frame would need per-slice remapping.
         log("Scale9Sprite: rotated frames are drawn unsliced");
     }
-    safeAssign(_texture, texture);
+    _texture = texture;
     _rect = rect;
     _rotated = rotated;
     _originalSize = rect.size;

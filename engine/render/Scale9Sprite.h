@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 
+#include "engine/base/RefPtr.h"
 #include "engine/core/Node.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/render/TrianglesCommand.h"
@@ -65,7 +66,7 @@ protected:
     bool initWithTextureRect(Texture2D* texture, const Rect& rect, bool rotated, const Rect& capInsets);
     void rebuildQuads();
 
-    Texture2D* _texture = nullptr;
+    RefPtr<Texture2D> _texture;
     Rect _rect;  // the picture inside the texture (pixels, top-left origin)
     bool _rotated = false;
     Rect _capInsets;

@@ -15,7 +15,7 @@ namespace eng {
 Sprite::Sprite() = default;
 
 Sprite::~Sprite() {
-    safeRelease(_texture);
+    _texture = nullptr;
 }
 
 Sprite* Sprite::create() {
@@ -58,7 +58,7 @@ bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect, bool rotated)
     _flippedX = _flippedY = false;
     _unflippedOffsetPositionFromCenter = Vec2::ZERO;
     _blend = BlendFunc::ALPHA_PREMULTIPLIED;
-    safeAssign(_texture, texture);
+    _texture = texture;
     setTextureRect(rect, rotated, rect.size);
     return true;
 }
@@ -98,7 +98,7 @@ bool Sprite::initWithSpriteFrameName(const std::string& name) {
 }
 
 void Sprite::setTexture(Texture2D* texture) {
-    safeAssign(_texture, texture);
+    _texture = texture;
     if (texture)
         setTextureRect(Rect(Vec2::ZERO, texture->getContentSize()), false, texture->getContentSize());
     updateColor();
@@ -126,7 +126,7 @@ void Sprite::setSpriteFrame(SpriteFrame* frame) {
     if (!frame) return;
     _unflippedOffsetPositionFromCenter = frame->getOffset();
     Texture2D* texture = frame->getTexture();
-    if (texture != _texture) safeAssign(_texture, texture);
+    if (texture != _texture) _texture = texture;
     setTextureRect(frame->getRect(), frame->isRotated(), frame->getOriginalSize());
 }
 

@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 
+#include "engine/base/RefPtr.h"
 #include "engine/core/Node.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/render/TrianglesCommand.h"
@@ -91,7 +92,7 @@ protected:
     void updateQuadTexCoords();
     void updateColor();
 
-    Texture2D* _texture = nullptr;
+    RefPtr<Texture2D> _texture;
     GLProgram* _program = nullptr;
     BlendFunc _blend = BlendFunc::ALPHA_PREMULTIPLIED;
     Rect _rect;

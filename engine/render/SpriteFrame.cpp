@@ -42,18 +42,18 @@ SpriteFrame* SpriteFrame::make(const Rect& rect, bool rotated, const Vec2& offse
 }
 
 SpriteFrame::~SpriteFrame() {
-    safeRelease(_texture);
+    _texture = nullptr;
 }
 
 Texture2D* SpriteFrame::getTexture() {
     if (!_texture && !_textureFilename.empty()) {
-        safeAssign(_texture, TextureCache::getInstance()->addImage(_textureFilename));
+        _texture = TextureCache::getInstance()->addImage(_textureFilename);
     }
     return _texture;
 }
 
 void SpriteFrame::setTexture(Texture2D* texture) {
-    safeAssign(_texture, texture);
+    _texture = texture;
 }
 
 SpriteFrame* SpriteFrame::clone() const {

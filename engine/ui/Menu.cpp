@@ -35,10 +35,10 @@ Menu* Menu::createWithArray(const std::vector<MenuItem*>& items) {
 }
 
 Menu::~Menu() {
-    if (_selectedItem) _selectedItem->release();
+    _selectedItem = nullptr;
     if (_listener) {
         if (EventDispatcher* dispatcher = getEventDispatcher()) dispatcher->removeEventListener(_listener);
-        _listener->release();
+        _listener = nullptr;
     }
 }
 
@@ -64,7 +64,6 @@ bool Menu::initWithArray(const std::vector<MenuItem*>& items) {
 
     _listener = EventListenerTouchOneByOne::create();
     if (!_listener) return false;
-    _listener->retain();
     _listener->setSwallowTouches(true);
     _listener->onTouchBegan = [this](Touch* touch, Event*) { return onTouchBegan(touch); };
     _listener->onTouchMoved = [this](Touch* touch, Event*) { onTouchMoved(touch); };
@@ -115,7 +114,7 @@ void Menu::setEnabled(bool enabled) {
 }
 
 void Menu::setSelectedItem(MenuItem* item) {
-    safeAssign(_selectedItem, item);
+    _selectedItem = item;
 }
 
 bool Menu::isShownOnScreen() const {
@@ -159,14 +158,12 @@ void Menu::onTouchMoved(Touch* touch) {
 void Menu::onTouchEnded(Touch* touch) {
     if (touch != _trackedTouch) return;
     _trackedTouch = nullptr;
-    MenuItem* item = _selectedItem;
-    if (!item) return;
     // Keep the item (and so this menu's child) alive through its callback.
-    item->retain();
+    RefPtr<MenuItem> item = _selectedItem;
+    if (!item) return;
     setSelectedItem(nullptr);
     item->unselected();
     item->activate();
-    item->release();
 }
 
 void Menu::onTouchCancelled(Touch* touch) {

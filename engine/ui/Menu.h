@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "engine/base/RefPtr.h"
 #include "engine/core/Layer.h"
 
 namespace eng {
@@ -62,8 +63,8 @@ protected:
     bool isShownOnScreen() const;
     void setSelectedItem(MenuItem* item);
 
-    EventListenerTouchOneByOne* _listener = nullptr;
-    MenuItem* _selectedItem = nullptr;  // retained while tracked
+    RefPtr<EventListenerTouchOneByOne> _listener;
+    RefPtr<MenuItem> _selectedItem;  // while tracked
     Touch* _trackedTouch = nullptr;
     bool _enabled = true;
 };

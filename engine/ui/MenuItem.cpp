@@ -54,10 +54,9 @@ void MenuItem::setTarget(Ref* target, SEL_MenuHandler selector) {
 void MenuItem::activate() {
     if (!_enabled || !_callback) return;
     // The callback may remove the item (or its whole page) from the tree.
-    retain();
+    RefPtr<MenuItem> keep(this);
     MenuCallback callback = _callback;
     callback(this);
-    release();
 }
 
 void MenuItem::selected() {

@@ -45,10 +45,10 @@ ScrollView* ScrollView::create(const Size& viewSize, Node* container) {
 }
 
 ScrollView::~ScrollView() {
-    for (Touch* touch : _touches) touch->release();
+    _touches.clear();
     if (_listener) {
         if (EventDispatcher* dispatcher = getEventDispatcher()) dispatcher->removeEventListener(_listener);
-        _listener->release();
+        _listener = nullptr;
     }
 }
 
@@ -70,7 +70,6 @@ bool ScrollView::initWithViewSize(const Size& viewSize, Node* container) {
     _listener = EventListenerTouchOneByOne::create();
     EventDispatcher* dispatcher = getEventDispatcher();
     if (!_listener || !dispatcher) return false;
-    _listener->retain();
     // Not swallowing: children drawn above the view hear the touch first and
     // keep it for themselves only if they swallow it.
     _listener->setSwallowTouches(false);
@@ -192,9 +191,8 @@ void ScrollView::moveContainer(const Vec2& offset) {
 
 void ScrollView::notifyScroll() {
     if (!_delegate) return;
-    retain();
+    RefPtr<ScrollView> keep(this);
     _delegate->scrollViewDidScroll(this);
-    release();
 }
 
 // --- zoom ---
@@ -217,9 +215,8 @@ void ScrollView::setZoomScale(float scale, bool animated) {
     _container->setScale(scale);
     Vec2 movedCentre = convertToNodeSpace(_container->convertToWorldSpace(pointInContent));
     if (_delegate) {
-        retain();
+        RefPtr<ScrollView> keep(this);
         _delegate->scrollViewDidZoom(this);
-        release();
     }
     setContentOffset(getContentOffset() + (centre - movedCentre));
 }
@@ -261,7 +258,6 @@ void ScrollView::setTouchEnabled(bool enabled) {
     _touchEnabled = enabled;
     if (_listener) _listener->setEnabled(enabled);
     if (!enabled) {
-        for (Touch* touch : _touches) touch->release();
         _touches.clear();
         _dragging = false;
     }
@@ -324,7 +320,6 @@ bool ScrollView::onTouchBegan(Touch* touch) {
         _dragging = false;
         _touchMoved = true;
     }
-    touch->retain();
     _touches.push_back(touch);
     return true;
 }
@@ -365,7 +360,6 @@ void ScrollView::onTouchEnded(Touch* touch) {
     auto it = std::find(_touches.begin(), _touches.end(), touch);
     if (it == _touches.end()) return;
     _touches.erase(it);
-    touch->release();
     if (_touches.empty()) {
         releaseDrag(true);
     } else {
@@ -461,7 +455,6 @@ void ScrollView::settle(float dt) {
 }
 
 void ScrollView::onExit() {
-    for (Touch* touch : _touches) touch->release();
     _touches.clear();
     _dragging = false;
     Layer::onExit();

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/base/RefPtr.h"
 #include "engine/core/Layer.h"
 #include "engine/render/StencilCommand.h"
 
@@ -127,12 +128,12 @@ protected:
     Size _viewSize;
     Direction _direction = Direction::BOTH;
     ScrollViewDelegate* _delegate = nullptr;
-    EventListenerTouchOneByOne* _listener = nullptr;
+    RefPtr<EventListenerTouchOneByOne> _listener;
     bool _touchEnabled = true;
     bool _bounceable = true;
     bool _clippingToBounds = true;
 
-    std::vector<Touch*> _touches;
+    std::vector<RefPtr<Touch>> _touches;
     bool _dragging = false;
     bool _touchMoved = false;
     Vec2 _touchStart;  // node space

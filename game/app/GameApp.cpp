@@ -53,14 +53,13 @@ std::string levelName(int level) {
 
 }  // namespace
 
-GameApp::GameApp() : scoring(new ScoringSystem()) {
+GameApp::GameApp() : scoring(eng::RefPtr<ScoringSystem>::adopt(new ScoringSystem())) {
     g_app = this;
 }
 
 GameApp::~GameApp() {
     if (_watcherGeneration != 0 && eng::Director::getGeneration() == _watcherGeneration)
         eng::Director::getInstance()->getScheduler()->unschedule(kPageWatcherKey, this);
-    if (scoring) scoring->release();
     scoring = nullptr;
     if (g_app == this) g_app = nullptr;
 }
@@ -124,13 +123,12 @@ bool GameApp::applicationDidFinishLaunching() {
 
     watchPageChanges();
 
-    // The movie front holds this reference until it runs the scene.
+    // The movie front holds the scene until it runs it.
     eng::Scene* scene = Loading::createScene(-1, 0, 0);
     if (!scene) {
         eng::log("GameApp: the loading scene could not be built");
         return false;
     }
-    scene->retain();
     ANDROIDPlayMovie::create(scene);
     _launched = true;
     ANDROIDPlayMovie::PlayVideo();

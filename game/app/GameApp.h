@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/base/RefPtr.h"
 #include "engine/core/Application.h"
 
 class ScoringSystem;
@@ -77,7 +78,7 @@ public:
     bool musicOption = false;
     int buttleType = 0;
     bool inputLocked = false;
-    ScoringSystem* scoring = nullptr;
+    eng::RefPtr<ScoringSystem> scoring;
 
 private:
     bool _launched = false;

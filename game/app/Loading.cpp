@@ -172,10 +172,12 @@ eng::Scene* Loading::createScene(int tag, int level, int num) {
     return scene;
 }
 
+Loading::Loading() = default;
+
 Loading::~Loading() {
     _alive.reset();
     if (loadThread.joinable()) loadThread.join();
-    eng::safeRelease(nextScene);
+    nextScene = nullptr;
 }
 
 bool Loading::init() {
@@ -386,7 +388,7 @@ void Loading::replaceSceneWithPlist() {
         eng::log("Loading: target %d has no scene yet", _tag);
         return;
     }
-    eng::safeAssign(nextScene, scene);
+    nextScene = scene;
     eng::Director* director = eng::Director::getInstance();
     if (director->getRunningScene()) {
         director->replaceScene(nextScene);

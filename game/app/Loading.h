@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/base/RefPtr.h"
 #include "engine/base/Value.h"
 #include "engine/core/Layer.h"
 
@@ -56,14 +57,14 @@ public:
     // Drops the target's sheets and their pictures where no node uses them.
     static void releaseSheets(int tag, int level = 0);
 
-    eng::Scene* nextScene = nullptr;
+    eng::RefPtr<eng::Scene> nextScene;
     int imageCount = 0;
     std::thread loadThread;
     int loadedCount = 0;
     std::atomic<bool> framesReady{false};
 
 protected:
-    Loading() = default;
+    Loading();
 
 private:
     void startSheetParsing();

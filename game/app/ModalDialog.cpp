@@ -111,11 +111,9 @@ void ModalDialog::holdPageStill(bool hold) {
     if (!hold) {
         for (Node* node : _heldActions) {
             if (live) director->getActionManager()->resumeTarget(node);
-            node->release();
         }
         for (Node* node : _heldSchedules) {
             if (live) director->getScheduler()->resumeTarget(node);
-            node->release();
         }
         _heldActions.clear();
         _heldSchedules.clear();
@@ -133,12 +131,10 @@ void ModalDialog::holdPageStill(bool hold) {
         stack.pop_back();
         if (!actions->isTargetPaused(node)) {
             actions->pauseTarget(node);
-            node->retain();
             _heldActions.push_back(node);
         }
         if (!scheduler->isTargetPaused(node)) {
             scheduler->pauseTarget(node);
-            node->retain();
             _heldSchedules.push_back(node);
         }
         for (Node* child : node->getChildren()) stack.push_back(child);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/base/Color.h"
+#include "engine/base/RefPtr.h"
 #include "engine/core/LayerColor.h"
 #include "engine/ui/MenuItem.h"
 
@@ -68,13 +69,13 @@ private:
     void setBlocking(bool on);
 
     eng::Node* _content = nullptr;
-    std::vector<eng::Node*> _blocked;
+    std::vector<eng::RefPtr<eng::Node>> _blocked;
     bool _blocking = false;
     // The page beneath holds still while the question waits (nothing to redraw, no
     // timers running out under it): the nodes this dialog paused, retained until resumed.
     void holdPageStill(bool hold);
-    std::vector<eng::Node*> _heldActions;
-    std::vector<eng::Node*> _heldSchedules;
+    std::vector<eng::RefPtr<eng::Node>> _heldActions;
+    std::vector<eng::RefPtr<eng::Node>> _heldSchedules;
     bool _ready = false;
     bool _closing = false;
     bool _lockWasOn = false;

@@ -7,6 +7,10 @@
 #include "engine/render/SpriteFrame.h"
 #include "engine/render/Texture2D.h"
 
+PictureShape::PictureShape() = default;
+
+PictureShape::~PictureShape() = default;
+
 bool PictureShape::load(eng::SpriteFrame* frame) {
     _alpha.clear();
     _width = _height = 0;
@@ -16,7 +20,7 @@ bool PictureShape::load(eng::SpriteFrame* frame) {
     if (path != _sheetPath || !_sheet) {
         _sheetPath.clear();
         _sheet.reset();
-        auto image = std::shared_ptr<eng::Image>(new eng::Image(), [](eng::Image* i) { i->release(); });
+        auto image = eng::RefPtr<eng::Image>::adopt(new eng::Image());
         if (path.empty() || !image->initWithImageFile(path)) {
             eng::log("PictureShape: cannot read the sheet %s", path.c_str());
             return false;

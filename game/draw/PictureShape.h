@@ -1,11 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/base/Geometry.h"
+#include "engine/base/RefPtr.h"
 
 namespace eng {
 class Image;
@@ -19,6 +19,9 @@ class SpriteFrame;
 // Main thread only.
 class PictureShape {
 public:
+    PictureShape();
+    ~PictureShape();
+
     // False (one log line) when the frame's sheet cannot be read; alphaAt is then 0 everywhere.
     bool load(eng::SpriteFrame* frame);
     bool isLoaded() const { return !_alpha.empty(); }
@@ -28,7 +31,7 @@ public:
 
 private:
     std::string _sheetPath;
-    std::shared_ptr<eng::Image> _sheet;
+    eng::RefPtr<eng::Image> _sheet;
     // Alpha of the trimmed picture, upright, rows top to bottom.
     std::vector<uint8_t> _alpha;
     int _width = 0;

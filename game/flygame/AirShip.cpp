@@ -81,9 +81,8 @@ AirShip* AirShip::createWithFrame(int type) {
 }
 
 AirShip::~AirShip() {
-    for (auto& entry : animations) entry.second->release();
     animations.clear();
-    safeRelease(shellFrame);
+    shellFrame = nullptr;
 }
 
 float AirShip::homeX() {
@@ -96,9 +95,6 @@ void AirShip::addAnimation(const std::string& name, const std::vector<std::strin
     for (const std::string& frame : frames) list.push_back(frameNamed(frame));
     Animation* animation = Animation::createWithSpriteFrames(list, delay);
     if (!animation) return;
-    animation->retain();
-    auto it = animations.find(name);
-    if (it != animations.end()) it->second->release();
     animations[name] = animation;
 }
 
@@ -402,11 +398,14 @@ void AirShip::onTouchCancelled(Touch*, Event*) {
 
 // --- targets ---
 
+// A target counts while it is in play: alive, not cleaned up, still on the board.
 Enemy* AirShip::getTouchedTarget() const {
-    return touchedTarget.as<Enemy>();
+    Enemy* target = touchedTarget.get();
+    return target && target->getParent() ? target : nullptr;
 }
 Enemy* AirShip::getLaneTarget() const {
-    return laneTarget.as<Enemy>();
+    Enemy* target = laneTarget.get();
+    return target && target->getParent() ? target : nullptr;
 }
 
 Enemy* AirShip::currentTarget() const {
@@ -513,7 +512,7 @@ SpriteFrame* AirShip::drawShellFrame() {
     std::snprintf(name, sizeof(name), "%s%02d%02d%s", "paodan_", colour, static_cast<int>(lrand48() % 3) + 1,
                   ".png");
     SpriteFrame* frame = frameNamed(name);
-    safeAssign(shellFrame, frame);
+    shellFrame = frame;
     return frame;
 }
 

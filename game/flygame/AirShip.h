@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "engine/base/Geometry.h"
+#include "engine/base/RefPtr.h"
+#include "engine/base/WeakNodeHandle.h"
 #include "engine/render/Sprite.h"
-#include "game/flygame/WeakNodeHandle.h"
 
 namespace eng {
 class Animation;
@@ -117,15 +118,15 @@ public:
     static float homeX();
 
     int vehicleType = 0;
-    WeakNodeHandle touchedTarget;
-    WeakNodeHandle laneTarget;
+    eng::WeakNodeHandle<Enemy> touchedTarget;
+    eng::WeakNodeHandle<Enemy> laneTarget;
     float fireInterval = 0.3f;
     int state = AIRSHIP_STATE_NONE;
     eng::Sprite* barrel = nullptr;
-    eng::SpriteFrame* shellFrame = nullptr;  // retained
+    eng::RefPtr<eng::SpriteFrame> shellFrame;
     eng::Sprite* mascot = nullptr;
     BulletGUI* shellSwitcher = nullptr;
-    std::map<std::string, eng::Animation*> animations;  // each retained
+    std::map<std::string, eng::RefPtr<eng::Animation>> animations;
     int idleSeconds = 0;
     bool entered = false;
     bool guidedLoaded = false;

@@ -60,11 +60,13 @@ Vec2 AirShipBullet::targetPoint(const Node* enemy) const {
 }
 
 AirShipBullet::~AirShipBullet() {
-    safeRelease(trail);
+    trail = nullptr;
 }
 
+// The target while it is in play: alive, not cleaned up, still on the board.
 Enemy* AirShipBullet::getTarget() const {
-    return target.as<Enemy>();
+    Enemy* enemy = target.get();
+    return enemy && enemy->getParent() ? enemy : nullptr;
 }
 
 void AirShipBullet::setTarget(Enemy* enemy) {
@@ -85,7 +87,7 @@ void AirShipBullet::launch() {
         if (ParticleSystem* sparkle = ParticleSystem::create("flygame/xingxing.plist")) {
             sparkle->setPosition(getPosition());
             parent->addChild(sparkle, 2);
-            safeAssign(trail, sparkle);
+            trail = sparkle;
         }
     }
     startCollisionSchedule();
@@ -111,7 +113,7 @@ void AirShipBullet::dropTails() {
     if (!trail) return;
     trail->stopSystem();
     trail->runAction(Sequence::create(DelayTime::create(0.1f), RemoveSelf::create(true)));
-    safeRelease(trail);
+    trail = nullptr;
 }
 
 void AirShipBullet::explode() {

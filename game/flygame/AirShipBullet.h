@@ -1,8 +1,9 @@
 #pragma once
 
 #include "engine/base/Geometry.h"
+#include "engine/base/RefPtr.h"
+#include "engine/base/WeakNodeHandle.h"
 #include "engine/render/Sprite.h"
-#include "game/flygame/WeakNodeHandle.h"
 
 namespace eng {
 class ParticleSystem;
@@ -34,8 +35,8 @@ public:
     void conllisionUpdate(float dt);
 
     eng::Vec2 direction;
-    eng::ParticleSystem* trail = nullptr;  // retained; lives in the controller
-    WeakNodeHandle target;
+    eng::RefPtr<eng::ParticleSystem> trail;  // lives in the controller
+    eng::WeakNodeHandle<Enemy> target;
     float speed = 30.0f;
     bool entered = false;
     // The per-frame step is running (cleared when the shell hits or leaves).

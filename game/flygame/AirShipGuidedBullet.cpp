@@ -33,7 +33,7 @@ AirShipGuidedBullet* AirShipGuidedBullet::createWithTexture(Texture2D* texture) 
 }
 
 AirShipGuidedBullet::~AirShipGuidedBullet() {
-    safeRelease(streak);
+    streak = nullptr;
 }
 
 void AirShipGuidedBullet::getFunction() {
@@ -68,7 +68,7 @@ void AirShipGuidedBullet::launch() {
         if (tail) {
             tail->setPosition(getPosition());
             parent->addChild(tail, 5);
-            safeAssign(streak, tail);
+            streak = tail;
         }
     }
     startCollisionSchedule();
@@ -87,7 +87,7 @@ void AirShipGuidedBullet::dropTails() {
     AirShipBullet::dropTails();
     if (!streak) return;
     streak->runAction(Sequence::create(DelayTime::create(0.1f), RemoveSelf::create(true)));
-    safeRelease(streak);
+    streak = nullptr;
 }
 
 void AirShipGuidedBullet::updateposition(float) {

@@ -25,7 +25,7 @@ public:
     // The path point at step s for a target at (px, py).
     eng::Vec2 pathPoint(float s, float px, float py) const;
 
-    eng::MotionStreak* streak = nullptr;  // retained; lives in the controller
+    eng::RefPtr<eng::MotionStreak> streak;  // lives in the controller
     float startX = 0.0f;
     float startY = 0.0f;
     float step = 0.0f;

@@ -44,8 +44,10 @@ void Danger::setVehicle(AirShip* ship) {
     vehicle.reset(ship);
 }
 
+// The vehicle while it is in play: alive, not cleaned up, still on the board.
 AirShip* Danger::getVehicle() const {
-    return vehicle.as<AirShip>();
+    AirShip* ship = vehicle.get();
+    return ship && ship->getParent() ? ship : nullptr;
 }
 
 std::string Danger::voiceFor(const std::string& key) {

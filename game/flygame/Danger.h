@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "engine/base/WeakNodeHandle.h"
 #include "engine/render/Sprite.h"
-#include "game/flygame/WeakNodeHandle.h"
 
 namespace eng {
 class SpriteFrame;
@@ -39,7 +39,7 @@ public:
     static std::string voiceFor(const std::string& key);
     static std::string booFor(const std::string& key);
 
-    WeakNodeHandle vehicle;
+    eng::WeakNodeHandle<AirShip> vehicle;
     bool onScreen = false;
     bool voiceStarted = false;
     std::string nameEN;

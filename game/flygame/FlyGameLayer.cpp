@@ -79,13 +79,12 @@ FlyGameLayer::FlyGameLayer() = default;
 FlyGameLayer::~FlyGameLayer() {
     if (_observing) NotificationCenter::getInstance()->removeObserver(this, "COINCHANGED");
     clearTargets();
-    for (Node* band : laneBands) band->release();
     laneBands.clear();
-    safeRelease(previewCard);
-    safeRelease(screenshot);
-    safeRelease(model);
-    safeRelease(_touchListener);
-    safeRelease(_keyListener);
+    previewCard = nullptr;
+    screenshot = nullptr;
+    model = nullptr;
+    _touchListener = nullptr;
+    _keyListener = nullptr;
 }
 
 std::string FlyGameLayer::wordAudioPath(int level, const std::string& word, int lang) {
@@ -120,7 +119,6 @@ bool FlyGameLayer::init(int level) {
         log("FlyGameLayer: cannot set up level %d", level);
         return false;
     }
-    model->retain();
 
     gui = FlyGameGUI::crateWithStar(model->waveCount);
     if (gui) addChild(gui, 10);
@@ -157,13 +155,11 @@ bool FlyGameLayer::init(int level) {
     }
 
     _touchListener = EventListenerTouchOneByOne::create();
-    _touchListener->retain();
     _touchListener->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
     _touchListener->onTouchEnded = [this](Touch* t, Event* e) { onTouchEnded(t, e); };
     _touchListener->onTouchCancelled = [this](Touch* t, Event* e) { onTouchEnded(t, e); };
     getEventDispatcher()->addEventListenerWithSceneGraphPriority(_touchListener, this);
     _keyListener = EventListenerKeyboard::create();
-    _keyListener->retain();
     _keyListener->onKeyReleased = [](EventKeyboard::KeyCode key, Event*) {
         if (key == EventKeyboard::KeyCode::KEY_BACK) FlyGameLayer::tryGotoHome();
     };
@@ -265,25 +261,24 @@ void FlyGameLayer::addShipPoss() {
         band->setPosition(Vec2(origin.x + visible.width / 2, model->lanePositions[i].y));
         band->setVisible(false);
         addChild(band, 5);
-        band->retain();
         laneBands.push_back(band);
     }
 }
 
 void FlyGameLayer::setTargets(const std::vector<Enemy*>& list) {
-    for (Enemy* t : list) t->retain();
-    clearTargets();
-    targets = list;
+    // The new list is held before the old one lets go (they may share entries),
+    // and the old one lets go once `targets` already reads the new.
+    std::vector<RefPtr<Enemy>> old(list.begin(), list.end());
+    old.swap(targets);
 }
 
 void FlyGameLayer::clearTargets() {
-    std::vector<Enemy*> old;
+    std::vector<RefPtr<Enemy>> old;
     old.swap(targets);
-    for (Enemy* t : old) t->release();
 }
 
 void FlyGameLayer::setPreviewCard(Enemy* card) {
-    safeAssign(previewCard, card);
+    previewCard = card;
 }
 
 // --- preview ---
@@ -301,7 +296,6 @@ void FlyGameLayer::previewTickUpdate(float) {
         setPreviewCard(card);
         card->previewShowAnime();
         targets.erase(targets.begin());
-        card->release();
         slidePreviewCards(0);
     }
     previewTick += 1;
@@ -638,7 +632,7 @@ void FlyGameLayer::winLevel() {
         shot->begin();
         shot->visitNode(this);
         shot->end();
-        safeAssign(screenshot, shot);
+        screenshot = shot;
     }
     WinLayer* result = WinLayer::create();
     Scene* scene = getScene();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/base/Geometry.h"
+#include "engine/base/RefPtr.h"
 #include "engine/core/Layer.h"
 
 namespace eng {
@@ -95,22 +96,22 @@ public:
     void onExit() override;
 
     FlyGameGUI* gui = nullptr;
-    FlyGameModel* model = nullptr;  // retained
-    std::vector<Enemy*> targets;    // each entry retained
+    eng::RefPtr<FlyGameModel> model;
+    std::vector<eng::RefPtr<Enemy>> targets;
     AirShip* vehicle = nullptr;
-    std::vector<eng::Node*> laneBands;  // each entry retained; band i belongs to targets[i]
+    std::vector<eng::RefPtr<eng::Node>> laneBands;  // band i belongs to targets[i]
     int clearedWaves = 1;
     int idleTicks = 0;
     int previewTick = 0;
     bool previewMoving = false;
-    Enemy* previewCard = nullptr;  // retained while set
+    eng::RefPtr<Enemy> previewCard;
     float driveSpan = 0.0f;
     WordsGUI* wordsStrip = nullptr;
     int touchMode = 1;
     eng::Node* voiceTimer = nullptr;
     bool previewisClickenable = false;
     // The picture of the won play, kept for the result layer.
-    eng::RenderTexture* screenshot = nullptr;
+    eng::RefPtr<eng::RenderTexture> screenshot;
 
 protected:
     void fitLanesToPlayArea();
@@ -124,7 +125,7 @@ protected:
     void onTouchEnded(eng::Touch* touch, eng::Event* event);
     std::string levelMusic() const;
 
-    eng::EventListenerTouchOneByOne* _touchListener = nullptr;
-    eng::EventListenerKeyboard* _keyListener = nullptr;
+    eng::RefPtr<eng::EventListenerTouchOneByOne> _touchListener;
+    eng::RefPtr<eng::EventListenerKeyboard> _keyListener;
     bool _observing = false;
 };

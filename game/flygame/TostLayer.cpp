@@ -75,7 +75,7 @@ MenuItemSprite* frameItem(const char* frame, const MenuCallback& callback) {
 
 }  // namespace
 
-void TostLayer::blockSiblingLayers(Node* modal, bool block, std::vector<Node*>& blocked) {
+void TostLayer::blockSiblingLayers(Node* modal, bool block, std::vector<RefPtr<Node>>& blocked) {
     auto& counts = blockCounts();
     if (!block) {
         // After a Director teardown the listeners are gone with it.
@@ -87,7 +87,6 @@ void TostLayer::blockSiblingLayers(Node* modal, bool block, std::vector<Node*>& 
                 if (live)
                     Director::getInstance()->getEventDispatcher()->resumeEventListenersForTarget(node, true);
             }
-            node->release();
         }
         blocked.clear();
         return;
@@ -97,7 +96,6 @@ void TostLayer::blockSiblingLayers(Node* modal, bool block, std::vector<Node*>& 
     for (Node* sibling : modal->getParent()->getChildren()) {
         if (sibling == modal || sibling->getTag() == modal->getTag()) continue;
         if (!dynamic_cast<Layer*>(sibling)) continue;
-        sibling->retain();
         blocked.push_back(sibling);
         if (++counts[sibling] == 1) dispatcher->pauseEventListenersForTarget(sibling, true);
     }
@@ -125,7 +123,7 @@ TostLayer* TostLayer::initWithLeveOpen(int level) {
 
 TostLayer::~TostLayer() {
     if (_blocking) setParentEnalble(true);
-    safeRelease(screenshot);
+    screenshot = nullptr;
 }
 
 bool TostLayer::initBase() {
@@ -136,7 +134,7 @@ bool TostLayer::initBase() {
 }
 
 void TostLayer::setScreenshot(RenderTexture* picture) {
-    safeAssign(screenshot, picture);
+    screenshot = picture;
 }
 
 bool TostLayer::buildPriceDialog(int coins, int price) {

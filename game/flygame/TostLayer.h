@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/base/RefPtr.h"
 #include "engine/core/LayerColor.h"
 
 namespace eng {
@@ -41,10 +42,11 @@ public:
     // other than the modal's own), with everything beneath it, off or on. A
     // layer blocked by several modals stays blocked until the last of them
     // lets it go; `blocked` holds what this modal blocked (retained).
-    static void blockSiblingLayers(eng::Node* modal, bool block, std::vector<eng::Node*>& blocked);
+    static void blockSiblingLayers(eng::Node* modal, bool block,
+                                   std::vector<eng::RefPtr<eng::Node>>& blocked);
 
     int closeCountdown = 0;
-    eng::RenderTexture* screenshot = nullptr;
+    eng::RefPtr<eng::RenderTexture> screenshot;
 
     // Tags of the children tests and callers look up.
     static constexpr int kIconTag = 5;
@@ -70,7 +72,7 @@ protected:
     void shrinkAway();
 
 private:
-    std::vector<eng::Node*> _blocked;
+    std::vector<eng::RefPtr<eng::Node>> _blocked;
     bool _closing = false;
     bool _blocking = false;
     bool _keyListening = false;

@@ -67,7 +67,7 @@ WinLayer* WinLayer::create() {
 WinLayer::~WinLayer() {
     TostLayer::blockSiblingLayers(this, false, _blocked);
     if (_observing) NotificationCenter::getInstance()->removeAllObservers(this);
-    safeRelease(screenshot);
+    screenshot = nullptr;
 }
 
 bool WinLayer::init() {
@@ -168,7 +168,7 @@ bool WinLayer::init() {
 }
 
 void WinLayer::setScreenshot(RenderTexture* picture) {
-    safeAssign(screenshot, picture);
+    screenshot = picture;
 }
 
 void WinLayer::onEnter() {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/base/RefPtr.h"
 #include "engine/core/LayerColor.h"
 
 namespace eng {
@@ -46,7 +47,7 @@ public:
     eng::Sprite* coinBadge = nullptr;
     int stars = 0;
     int starsShown = 0;
-    eng::RenderTexture* screenshot = nullptr;
+    eng::RefPtr<eng::RenderTexture> screenshot;
     bool buttonsShown = false;
 
     static constexpr int kHomeTag = 1;
@@ -76,7 +77,7 @@ protected:
     static void flash(eng::Node* node, const eng::Color3B& colour, float peak, float delay);
 
 private:
-    std::vector<eng::Node*> _blocked;
+    std::vector<eng::RefPtr<eng::Node>> _blocked;
     bool _listening = false;
     bool _observing = false;
 };

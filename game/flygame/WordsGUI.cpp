@@ -14,10 +14,7 @@ const char* const kFont = "fonts/fangzhengchuyuan.ttf";
 constexpr float kFontSize = 100;
 }  // namespace
 
-WordsGUI::~WordsGUI() {
-    // Shown letters are children and go with the node; only our references are ours.
-    for (Label* letter : letters) letter->release();
-}
+WordsGUI::~WordsGUI() = default;
 
 bool WordsGUI::init() {
     if (!Node::init()) return false;
@@ -32,7 +29,6 @@ bool WordsGUI::init() {
 void WordsGUI::releaseLetters() {
     for (Label* letter : letters) {
         if (letter->getParent()) letter->removeFromParentAndCleanup(true);
-        letter->release();
     }
     letters.clear();
     letterOffsets.clear();
@@ -60,7 +56,6 @@ void WordsGUI::initWithString(const std::string& word, const Color3B& color) {
         Label* letter = Label::createWithTTF(text, kFont, kFontSize);
         if (!letter) continue;
         letter->setTextColor(Color4B(color.r, color.g, color.b, 255));
-        letter->retain();
         letters.push_back(letter);
         const float x = wordLabel ? wordLabel->getLetterPosition(static_cast<int>(i)).x : kFontSize * i;
         letterOffsets.push_back(Vec2(x, 0));

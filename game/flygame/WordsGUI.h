@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/base/Color.h"
+#include "engine/base/RefPtr.h"
 #include "engine/core/Node.h"
 
 namespace eng {
@@ -30,7 +31,7 @@ public:
     void setNameEN(const std::string& name) { nameEN = name; }
 
     int nextLetter = 0;
-    std::vector<eng::Label*> letters;  // each entry retained
+    std::vector<eng::RefPtr<eng::Label>> letters;
     eng::Vec2 stripOrigin;
     eng::Vec2 burstCentre;
     std::vector<eng::Vec2> letterOffsets;

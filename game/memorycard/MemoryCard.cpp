@@ -202,8 +202,8 @@ MemoryCard* MemoryCard::create() {
 }
 
 MemoryCard::~MemoryCard() {
-    for (eng::Node* node : pieces) node->release();
-    for (eng::Node* node : shadows) node->release();
+    pieces.clear();
+    shadows.clear();
     eng::AudioEngine* audio = eng::AudioEngine::getInstance();
     audio->stopAllEffects();
     for (const char* path : {"public/audio/s1/p_fish_ch.mp3", "public/audio/s1/p_fish_en.mp3",
@@ -543,11 +543,9 @@ void MemoryCard::clearObject() {
     _pictureHold = nullptr;
     for (eng::Node* node : pieces) {
         node->removeFromParentAndCleanup(true);
-        node->release();
     }
     for (eng::Node* node : shadows) {
         node->removeFromParentAndCleanup(true);
-        node->release();
     }
     pieces.clear();
     shadows.clear();
@@ -628,14 +626,12 @@ void MemoryCard::nextObject() {
             addOutlineFill(node);
             addChild(node, tag == kOutlineTag ? 3 : z, tag);
             flyIn(node, start, target, false);
-            node->retain();
             shadows.push_back(node);
         } else if (type == 1) {
             node = makePictureSprite(entry, nullptr);
             if (!node) continue;
             addChild(node, z, tag);
             flyIn(node, start, target, true);
-            node->retain();
             pieces.push_back(node);
         } else if (type == 2) {
             if (!usableLabel(entry)) continue;
@@ -645,13 +641,11 @@ void MemoryCard::nextObject() {
                 node->setColor(kShadowColor);
                 addChild(node, 3, tag);
                 flyIn(node, start, target, false);
-                node->retain();
                 shadows.push_back(node);
             } else {
                 node->setColor(kLabelColor);
                 addChild(node, z, tag);
                 flyIn(node, start, target, true);
-                node->retain();
                 pieces.push_back(node);
             }
         }
@@ -666,7 +660,6 @@ void MemoryCard::nextObject() {
 void MemoryCard::removeAndAddSprite() {
     for (eng::Node* node : pieces) {
         node->removeFromParentAndCleanup(true);
-        node->release();
     }
     pieces.clear();
     snapped.clear();
@@ -706,7 +699,6 @@ void MemoryCard::removeAndAddSprite() {
         node->setPosition(targetOf(entry));
         body->attachTo(node);
         addChild(node, intOf(entry, "zOrder"), tag);
-        node->retain();
         pieces.push_back(node);
         snapped.push_back(0);
     }
@@ -1009,11 +1001,8 @@ void MemoryCard::addListenerForObject() {
         eng::Size(size.width * picture->getScaleX(), size.height * picture->getScaleY()));
     configureMovableBody(body, kOutlineTag, 0, 2.0f);
     body->attachTo(picture);
-    for (eng::Node*& node : shadows) {
-        if (node != old) continue;
-        node->release();
-        node = picture;
-        picture->retain();
+    for (eng::RefPtr<eng::Node>& node : shadows) {
+        if (node == old) node = picture;
     }
     old->removeFromParentAndCleanup(true);
     addChild(picture, 0, kOutlineTag);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/base/Geometry.h"
+#include "engine/base/RefPtr.h"
 #include "engine/base/Value.h"
 #include "engine/core/Layer.h"
 
@@ -82,8 +83,8 @@ public:
     eng::Scene* physicsScene = nullptr;
     std::unordered_map<int, eng::Node*> touchAnchors;
     std::string objectWord;
-    std::vector<eng::Node*> pieces;
-    std::vector<eng::Node*> shadows;
+    std::vector<eng::RefPtr<eng::Node>> pieces;
+    std::vector<eng::RefPtr<eng::Node>> shadows;
     std::vector<int> snapped;
     bool started = false;
     int snappedCount = 0;

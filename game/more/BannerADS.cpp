@@ -9,6 +9,7 @@
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
 #include "engine/base/NotificationCenter.h"
+#include "engine/base/RefPtr.h"
 #include "engine/base/UserDefault.h"
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
@@ -40,12 +41,6 @@ const char* const kShowState = "showState";
 const char* const kSpinnerPicture = "plugins/ads/ads_loading.png";
 const eng::Color3B kPressedTint(166, 166, 166);
 constexpr std::size_t kMaxNameBytes = 128;
-
-struct Retainer {
-    explicit Retainer(eng::Ref* ref) : object(ref) { object->retain(); }
-    ~Retainer() { object->release(); }
-    eng::Ref* object;
-};
 
 std::string memberString(const rapidjson::Value& object, const char* name) {
     auto member = object.FindMember(name);
@@ -121,9 +116,8 @@ void BannerADS::show(const std::string& tag) {
         } else {
             // Cached by an older version at any size: reduced once, then shown,
             // unless the server has answered meanwhile.
-            auto hold = std::make_shared<Retainer>(this);
             PromoPictures::getInstance()->reduceInPlace(
-                path, PromoPictures::Kind::Banner, [this, hold](bool stored) {
+                path, PromoPictures::Kind::Banner, [this, hold = eng::RefPtr<BannerADS>(this)](bool stored) {
                     if (!stored || _answered) return;
                     eng::TextureCache::getInstance()->removeTextureForKey(
                         eng::UserDefault::getInstance()->getStringForKey(cacheKey("%s_path").c_str(), ""));
@@ -144,10 +138,10 @@ void BannerADS::getAds_thread_start() {
     request->setConnectTimeoutMs(PromoServers::kConnectTimeoutMs);
     request->setTotalTimeoutMs(PromoServers::kTotalTimeoutMs);
     request->setMaxResponseSize(PromoServers::kMaxAdvertBytes);
-    auto hold = std::make_shared<Retainer>(this);
-    request->setResponseCallback([this, hold](eng::HttpClient* client, eng::HttpResponse* response) {
-        httpcallback(client, response);
-    });
+    request->setResponseCallback(
+        [this, hold = eng::RefPtr<BannerADS>(this)](eng::HttpClient* client, eng::HttpResponse* response) {
+            httpcallback(client, response);
+        });
     eng::HttpClient::getInstance()->send(request);
 }
 
@@ -226,9 +220,9 @@ void BannerADS::httpcallback(eng::HttpClient* /*client*/, eng::HttpResponse* res
     advert.imageByte.clear();  // decoded already; the completion keeps only the texts
     // Checked whole, reduced if it is too big and written off the main thread;
     // the cache keys only change once the file is in place.
-    auto hold = std::make_shared<Retainer>(this);
     PromoPictures::getInstance()->store(
-        std::move(picture), PromoPictures::Kind::Banner, path, [this, hold, tag, path, advert](bool stored) {
+        std::move(picture), PromoPictures::Kind::Banner, path,
+        [this, hold = eng::RefPtr<BannerADS>(this), tag, path, advert](bool stored) {
             if (!stored) {
                 eng::log("BannerADS: the advertisement of %s carries no usable picture", tag.c_str());
                 return;

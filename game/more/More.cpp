@@ -81,10 +81,7 @@ More* More::create() {
     return nullptr;
 }
 
-More::~More() {
-    for (QRVAppInfo* info : _appinfos) info->release();
-    _appinfos.clear();
-}
+More::~More() = default;
 
 bool More::init() {
     if (!eng::Layer::init()) return false;
@@ -196,10 +193,7 @@ std::vector<QRVAppInfo*> More::parseAppinfos(const std::string& json) {
 void More::getAppinfos() {
     std::string json =
         eng::FileUtils::getInstance()->getStringFromFile(Resourses::getInstance()->moreAppsData);
-    for (QRVAppInfo* info : parseAppinfos(json)) {
-        info->retain();
-        _appinfos.push_back(info);
-    }
+    for (QRVAppInfo* info : parseAppinfos(json)) _appinfos.push_back(info);
 }
 
 void More::makeAppItem() {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/RefPtr.h"
 #include "engine/core/Layer.h"
 #include "engine/ui/ScrollViewDelegate.h"
 
@@ -33,7 +34,7 @@ public:
     void onEnter() override;
     void onExit() override;
 
-    const std::vector<QRVAppInfo*>& getAppinfoList() const { return _appinfos; }
+    const std::vector<eng::RefPtr<QRVAppInfo>>& getAppinfoList() const { return _appinfos; }
 
     // The app list of the data file; empty for a parse error or no "appinfos" array.
     // Entries are autoreleased.
@@ -52,6 +53,6 @@ public:
 protected:
     More() = default;
 
-    std::vector<QRVAppInfo*> _appinfos;
+    std::vector<eng::RefPtr<QRVAppInfo>> _appinfos;
     eng::Node* _adsContainer = nullptr;
 };

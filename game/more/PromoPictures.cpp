@@ -8,6 +8,7 @@
 #include "engine/base/Data.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
+#include "engine/base/RefPtr.h"
 #include "engine/core/Director.h"
 #include "engine/render/Image.h"
 #include "engine/render/ImageResize.h"
@@ -16,12 +17,10 @@ namespace {
 
 PromoPictures* s_instance = nullptr;
 
-// Image is reference counted; this keeps one alive for a scope on any thread.
-struct ImageHolder {
-    ImageHolder() : image(new eng::Image()) {}
-    ~ImageHolder() { image->release(); }
-    eng::Image* image;
-};
+// A fresh image owned by the caller's scope (on any thread: it is never shared).
+eng::RefPtr<eng::Image> newImage() {
+    return eng::RefPtr<eng::Image>::adopt(new eng::Image());
+}
 
 }  // namespace
 
@@ -69,9 +68,9 @@ void PromoPictures::limitsOf(Kind kind, int& maxWidth, int& maxHeight) {
 bool PromoPictures::fitsLimits(const std::string& path, Kind kind) {
     int maxWidth = 0, maxHeight = 0;
     limitsOf(kind, maxWidth, maxHeight);
-    ImageHolder header;
-    return header.image->initWithImageFileHeader(path) && header.image->getWidth() <= maxWidth &&
-           header.image->getHeight() <= maxHeight;
+    eng::RefPtr<eng::Image> header = newImage();
+    return header->initWithImageFileHeader(path) && header->getWidth() <= maxWidth &&
+           header->getHeight() <= maxHeight;
 }
 
 bool PromoPictures::reduceInPlace(const std::string& path, Kind kind, Done done) {
@@ -105,29 +104,29 @@ bool PromoPictures::prepare(const std::vector<unsigned char>& bytes, int maxWidt
         note = "not a PNG or JPEG picture";
         return false;
     }
-    ImageHolder decoded;
-    if (!decoded.image->initWithImageData(bytes.data(), bytes.size())) {
-        note = decoded.image->getLastError().empty() ? "a broken picture" : decoded.image->getLastError();
+    eng::RefPtr<eng::Image> decoded = newImage();
+    if (!decoded->initWithImageData(bytes.data(), bytes.size())) {
+        note = decoded->getLastError().empty() ? "a broken picture" : decoded->getLastError();
         return false;
     }
-    const int w = decoded.image->getWidth(), h = decoded.image->getHeight();
+    const int w = decoded->getWidth(), h = decoded->getHeight();
     if (w <= maxWidth && h <= maxHeight) {
         out = bytes;
         return true;
     }
     const eng::ImageResize::Dimensions size = eng::ImageResize::fitInside(w, h, maxWidth, maxHeight);
     std::vector<uint8_t> pixels;
-    if (!eng::ImageResize::downscale(decoded.image->getData(), w, h, size.width, size.height, pixels)) {
+    if (!eng::ImageResize::downscale(decoded->getData(), w, h, size.width, size.height, pixels)) {
         note = "cannot reduce the picture";
         return false;
     }
-    decoded.image->pixels().clear();
-    decoded.image->pixels().shrink_to_fit();
-    ImageHolder reduced;
+    decoded->pixels().clear();
+    decoded->pixels().shrink_to_fit();
+    eng::RefPtr<eng::Image> reduced = newImage();
     std::vector<uint8_t> encoded;
-    const bool ok = reduced.image->initWithRawData(pixels.data(), size.width, size.height) &&
-                    (format == eng::Image::Format::JPEG ? reduced.image->encodeJPEG(encoded)
-                                                        : reduced.image->encodePNG(encoded));
+    const bool ok =
+        reduced->initWithRawData(pixels.data(), size.width, size.height) &&
+        (format == eng::Image::Format::JPEG ? reduced->encodeJPEG(encoded) : reduced->encodePNG(encoded));
     if (!ok) {
         note = "cannot encode the reduced picture";
         return false;

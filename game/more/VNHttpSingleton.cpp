@@ -10,6 +10,7 @@
 
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
+#include "engine/base/RefPtr.h"
 #include "engine/network/HttpClient.h"
 #include "engine/network/HttpRequest.h"
 #include "engine/network/HttpResponse.h"
@@ -23,6 +24,7 @@
 
 namespace {
 
+// Carries the reference of its creator, handed over by destroyInstance (none at exit).
 VNHttpSingleton* g_instance = nullptr;
 // Instances dropped by destroyInstance() may still be kept alive by a request in flight.
 std::vector<const VNHttpSingleton*> g_detached;
@@ -30,14 +32,6 @@ std::vector<const VNHttpSingleton*> g_detached;
 bool isDetached(const VNHttpSingleton* object) {
     return std::find(g_detached.begin(), g_detached.end(), object) != g_detached.end();
 }
-
-// Holds a reference for as long as the request's callback exists, so the
-// reference goes away whether the callback runs or the client drops it.
-struct Retainer {
-    explicit Retainer(eng::Ref* ref) : object(ref) { object->retain(); }
-    ~Retainer() { object->release(); }
-    eng::Ref* object;
-};
 
 }  // namespace
 
@@ -51,10 +45,9 @@ VNHttpSingleton* VNHttpSingleton::getInstance() {
 
 void VNHttpSingleton::destroyInstance() {
     if (!g_instance) return;
-    VNHttpSingleton* old = g_instance;
+    auto old = eng::RefPtr<VNHttpSingleton>::adopt(g_instance);
     g_instance = nullptr;
     if (old->getReferenceCount() > 1) g_detached.push_back(old);
-    old->release();
 }
 
 VNHttpSingleton::~VNHttpSingleton() {
@@ -91,10 +84,10 @@ void VNHttpSingleton::reduceOversizedCachedIcons() {
     }
     for (const std::string& name : oversized) {
         _cachedFiles.erase(std::remove(_cachedFiles.begin(), _cachedFiles.end(), name), _cachedFiles.end());
-        auto hold = std::make_shared<Retainer>(this);
         const std::string path = getImageIconFullPath(name);
         PromoPictures::getInstance()->reduceInPlace(
-            path, PromoPictures::Kind::Icon, [this, hold, name, path](bool stored) {
+            path, PromoPictures::Kind::Icon,
+            [this, hold = eng::RefPtr<VNHttpSingleton>(this), name, path](bool stored) {
                 if (isDetached(this)) return;
                 if (!stored) {
                     eng::log("imageCache: %s is not a usable picture, removed", name.c_str());
@@ -140,8 +133,9 @@ void VNHttpSingleton::send(const std::string& url, const std::string& tag, std::
     request->setConnectTimeoutMs(PromoServers::kConnectTimeoutMs);
     request->setTotalTimeoutMs(PromoServers::kTotalTimeoutMs);
     request->setMaxResponseSize(maxBytes);
-    auto hold = std::make_shared<Retainer>(this);
-    request->setResponseCallback([this, hold, list](eng::HttpClient* client, eng::HttpResponse* response) {
+    // The request keeps the instance for as long as its callback exists, run or dropped.
+    request->setResponseCallback([this, hold = eng::RefPtr<VNHttpSingleton>(this), list](
+                                     eng::HttpClient* client, eng::HttpResponse* response) {
         if (isDetached(this)) return;
         if (list) {
             httpRequestCompleted(client, response);
@@ -255,10 +249,10 @@ void VNHttpSingleton::httpRequestImageCompleted(eng::HttpClient* /*sender*/, eng
     // the main thread; the next download starts once this one is stored.
     const std::string name = response->getHttpRequest()->getTag() + ".png";
     const std::string url = response->getHttpRequest()->getUrl();
-    auto hold = std::make_shared<Retainer>(this);
     PromoPictures::getInstance()->store(
         std::vector<unsigned char>(body.begin(), body.end()), PromoPictures::Kind::Icon,
-        getImageIconFullPath(name), [this, hold, name, url](bool stored) {
+        getImageIconFullPath(name),
+        [this, hold = eng::RefPtr<VNHttpSingleton>(this), name, url](bool stored) {
             if (isDetached(this)) return;
             if (stored) {
                 if (std::find(_icons.begin(), _icons.end(), name) == _icons.end()) _icons.push_back(name);

@@ -1,5 +1,7 @@
 #include "game/platform/ANDROIDPlayMovie.h"
 
+#include <utility>
+
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
 #include "game/platform/JNItools.h"
@@ -11,12 +13,15 @@ ANDROIDPlayMovie* g_player = nullptr;
 ANDROIDPlayMovie* ANDROIDPlayMovie::create(eng::Scene* scene) {
     if (g_player) {
         // A new hand-over replaces one still pending; its scene is dropped.
-        if (g_player->_scene) g_player->_scene->release();
         delete g_player;
     }
     g_player = new ANDROIDPlayMovie(scene);
     return g_player;
 }
+
+ANDROIDPlayMovie::ANDROIDPlayMovie(eng::Scene* scene) : _scene(scene) {}
+
+ANDROIDPlayMovie::~ANDROIDPlayMovie() = default;
 
 ANDROIDPlayMovie* ANDROIDPlayMovie::sharePlayer() {
     return g_player;
@@ -27,8 +32,7 @@ void ANDROIDPlayMovie::PlayVideo() {
 }
 
 void ANDROIDPlayMovie::moviePlayEnd() {
-    eng::Scene* scene = _scene;
-    _scene = nullptr;
+    eng::RefPtr<eng::Scene> scene = std::move(_scene);
     if (g_player == this) g_player = nullptr;
     if (scene) {
         eng::Director* director = eng::Director::getInstance();
@@ -37,7 +41,6 @@ void ANDROIDPlayMovie::moviePlayEnd() {
         } else {
             director->runWithScene(scene);
         }
-        scene->release();
     }
     delete this;
 }

@@ -164,7 +164,7 @@ protected:
 
     // Every movable element onto its anchor: pieces onto the outline, each label onto its outline label.
     void solveByDragging(MemoryCard* card) {
-        const std::vector<eng::Node*> movers = card->pieces;
+        const std::vector<eng::Node*> movers(card->pieces.begin(), card->pieces.end());
         for (eng::Node* element : movers) {
             const int tag = element->getTag();
             const int anchorTag = tag < 1200 ? MemoryCard::kOutlineTag : tag - 1;

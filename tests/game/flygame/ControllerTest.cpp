@@ -70,7 +70,7 @@ TEST_F(ControllerTest, FirstVisitPreviewsTheTenWordsThenStartsTheWaves) {
     ASSERT_NE(startLevel(1, false), nullptr);
     EXPECT_EQ(layer->touchMode, 1);
     ASSERT_EQ(layer->targets.size(), 10u);
-    std::vector<Enemy*> cards = layer->targets;
+    std::vector<Enemy*> cards(layer->targets.begin(), layer->targets.end());
     for (Enemy* card : cards) {
         card->retain();
         EXPECT_EQ(card->getLocalZOrder(), 6);
