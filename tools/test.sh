@@ -1,18 +1,45 @@
 #!/usr/bin/env bash
-# The whole test suite: set-up, assets, release tests, sanitizer tests (ASan, TSan), short fuzz runs.
-#   FUZZ_SECONDS  seconds per fuzz target (default 60, 30 on a machine of fewer than 8 cores,
-#                 where the targets run one or two at a time; 0 skips fuzzing)
-#   JOBS          parallel build jobs (default: all cores)
+# The whole test suite: set-up, assets, release tests, sanitizer tests (ASan, TSan), the browser
+# build and its walk, short fuzz runs. Each phase's time is in the summary.
+#   FUZZ_SECONDS  seconds per fuzz target (default: the fuzz budget shared out, 20 to 60)
+#   FUZZ_BUDGET   wall-clock seconds for all the fuzz runs together (default 180): the targets
+#                 run one per core (as memory allows), each for budget x parallel / targets s
+#   JOBS          parallel build and test jobs (default: all cores)
 #   WEB_TESTS     0 skips the browser build and its walk in Chromium (default 1)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 jobs=${JOBS:-$(nproc)}
-if [ "$(nproc)" -ge 8 ]; then fuzz_seconds=${FUZZ_SECONDS:-60}; else fuzz_seconds=${FUZZ_SECONDS:-30}; fi
 
+# Phase times: "== name" starts one; the summary lists them.
+phase_names=()
+phase_starts=()
+phase() {
+  echo "== $*"
+  phase_names+=("$*")
+  phase_starts+=("$SECONDS")
+}
+
+# Every folder's build targets but the benchmarks' (no phase runs them; bench/run-all.sh
+# builds them): what the tests of a configured preset need.
+test_targets() {
+  ninja -C "build/$1" -t targets all | sed -n -E 's#^([^:]+/all): phony$#\1#p' | grep -v -E '^bench(/|$)' || true
+}
+build_tests() {
+  local targets
+  mapfile -t targets < <(test_targets "$1")
+  if [ ${#targets[@]} -gt 0 ]; then
+    cmake --build --preset "$1" -j "$jobs" --target "${targets[@]}"
+  else
+    cmake --build --preset "$1" -j "$jobs"
+  fi
+}
+
+phase "setup"
 bash tools/setup.sh
 
 if [ -x tools/assets/generate.sh ]; then
+  phase "assets"
   bash tools/assets/generate.sh "$root/assets"
 fi
 
@@ -33,13 +60,18 @@ count_ctest() {
     status=1
   fi
 }
+# ASan leaves out the `pixels` cases (screenshot checks under headless GL: software rasterising
+# is nearly all their time, and every line of ours they run, other ASan cases run too) and the
+# `script` ones (Python and javac checks, the same run twice). The release run has them all.
 for preset in release asan; do
-  echo "== $preset: configure and build"
+  phase "$preset: configure and build"
   cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
-  echo "== $preset: tests"
+  build_tests "$preset"
+  phase "$preset: tests"
   log="build/$preset/ctest.log"
-  if ! ctest --preset "$preset" -j "$jobs" --timeout 600 2>&1 | tee "$log"; then
+  filter=()
+  [ "$preset" = asan ] && filter=(-LE '^(pixels|script)$')
+  if ! ctest --preset "$preset" -j "$jobs" --timeout 600 "${filter[@]}" 2>&1 | tee "$log"; then
     status=1
   fi
   count_ctest "$log"
@@ -52,10 +84,10 @@ done
 tsan_targets=(eng_base_tests eng_core_tests eng_render_tests eng_network_tests eng_audio_tests
   tuppo_game_app_tests tuppo_game_more_tests tuppo_game_platform_tests)
 tsan_tests='^(FileUtilsTest|UserDefaultDurability|UserDefaultTest|UserDefaultRecoveryTest|DirectorTest|NullRenderTest\.Async|LoadingTest|LoadingLaunchTest|HttpClientTest|HttpsClientTest|BannerTest|DownloaderTest|BoardTest|HostBridgeTest|AudioRecording|SdlAudio)\.|^HostileAnswersTest\.(TheIconCache|TheOldestCached|HugeBanners|DeepAnswers)'
-echo "== tsan: configure and build the threaded suites"
+phase "tsan: configure and build the threaded suites"
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$jobs" --target "${tsan_targets[@]}"
-echo "== tsan: tests"
+phase "tsan: tests"
 log="build/tsan/ctest.log"
 if ! ctest --preset tsan -j "$jobs" --timeout 600 -R "$tsan_tests" 2>&1 | tee "$log"; then
   status=1
@@ -64,10 +96,10 @@ count_ctest "$log"
 
 # The browser build, played in headless Chromium: one count per check of the walk.
 if [ "${WEB_TESTS:-1}" != 0 ]; then
-  echo "== web: configure and build"
+  phase "web: configure and build"
   web_log="build/web-walk.log"
   if cmake --preset web >/dev/null && cmake --build --preset web -j "$jobs"; then
-    echo "== web: the browser walk"
+    phase "web: the browser walk"
     if node tests/web/walk.mjs build/web/web/site build/web/web/shots 2>&1 | tee "$web_log"; then :; else status=1; fi
     ok=$(grep -c '^ok ' "$web_log" || true)
     bad=$(grep -c '^FAIL ' "$web_log" || true)
@@ -82,16 +114,40 @@ if [ "${WEB_TESTS:-1}" != 0 ]; then
   fi
 fi
 
-if [ "$fuzz_seconds" -gt 0 ]; then
-  echo "== fuzz: configure and build"
+# Fuzzing: the targets run side by side, one per core, fewer when memory is short (each may
+# grow to its 2 GB limit); each gets an equal share of the budget, so the phase's wall time
+# stays near FUZZ_BUDGET on any machine.
+fuzz_targets=()
+for src in tests/fuzz/fuzz_*.cpp; do
+  [ -f "$src" ] && fuzz_targets+=("$(basename "$src" .cpp)")
+done
+parallel=$(nproc)
+mem_kb=$(sed -n -E 's/^MemAvailable: +([0-9]+) kB$/\1/p' /proc/meminfo 2>/dev/null || true)
+if [ -n "$mem_kb" ]; then
+  by_memory=$((mem_kb / (2 * 1024 * 1024)))
+  [ "$by_memory" -lt "$parallel" ] && parallel=$by_memory
+fi
+[ "$parallel" -ge 1 ] || parallel=1
+if [ -n "${FUZZ_SECONDS:-}" ]; then
+  fuzz_seconds=$FUZZ_SECONDS
+elif [ ${#fuzz_targets[@]} -gt 0 ]; then
+  fuzz_seconds=$(( ${FUZZ_BUDGET:-180} * parallel / ${#fuzz_targets[@]} ))
+  [ "$fuzz_seconds" -le 60 ] || fuzz_seconds=60
+  [ "$fuzz_seconds" -ge 20 ] || fuzz_seconds=20
+else
+  fuzz_seconds=0
+fi
+
+if [ "$fuzz_seconds" -gt 0 ] && [ ${#fuzz_targets[@]} -gt 0 ]; then
+  phase "fuzz: configure and build"
   cmake --preset fuzz >/dev/null
-  cmake --build --preset fuzz -j "$jobs"
-  # Targets run side by side, a few at a time; each writes its own log.
-  parallel=$(( $(nproc) / 2 )); [ "$parallel" -ge 1 ] || parallel=1
+  cmake --build --preset fuzz -j "$jobs" --target "${fuzz_targets[@]}"
+  phase "fuzz: ${#fuzz_targets[@]} targets, $parallel at a time, ${fuzz_seconds}s each"
+  # Each target writes its own log.
   pids=(); names=()
-  for target in build/fuzz/tests/fuzz/fuzz_*; do
+  for name in "${fuzz_targets[@]}"; do
+    target="build/fuzz/tests/fuzz/$name"
     [ -x "$target" ] || continue
-    name=$(basename "$target")
     corpus="build/fuzz/corpus/$name"
     mkdir -p "$corpus"
     seeds="tests/fuzz/seeds/${name#fuzz_}"
@@ -102,7 +158,7 @@ if [ "$fuzz_seconds" -gt 0 ]; then
     case "$name" in
       fuzz_more_json) args=(-max_len=400000 "${args[@]}") ;;
     esac
-    echo "== fuzz: $name for ${fuzz_seconds}s"
+    echo "fuzz: $name for ${fuzz_seconds}s"
     "$target" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -print_final_stats=0 \
       -artifact_prefix="build/fuzz/$name-" "${args[@]}" >"build/fuzz/$name.log" 2>&1 &
     pids+=($!); names+=("$name")
@@ -119,6 +175,13 @@ if [ "$fuzz_seconds" -gt 0 ]; then
   done
 fi
 
-echo "== summary: release, asan and tsan test cases, the browser walk's checks, and one line per fuzz target"
+phase "summary"
+echo "phase times (wall clock):"
+for i in "${!phase_names[@]}"; do
+  [ "${phase_names[$i]}" = summary ] && continue
+  printf '  %5ds  %s\n' $((phase_starts[i + 1] - phase_starts[i])) "${phase_names[$i]}"
+done
+printf '  %5ds  all\n' "$SECONDS"
+echo "release, asan and tsan test cases, the browser walk's checks, and one line per fuzz target:"
 echo "tests: $passed passed, $failed failed"
 exit $status

@@ -1,7 +1,7 @@
 #pragma once
 
-// Screenshot helpers for the game's picture tests: a 1920 x 1080 headless GL
-// view and a coarse survey of a captured frame.
+// Screenshot helpers for the game's picture tests: a headless GL view and a
+// coarse survey of a captured frame.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,10 +13,14 @@
 
 namespace gametest {
 
-// A 1920 x 1080 headless view installed on the Director; null when headless
-// GL (EGL on Mesa) is not available, so the caller can skip.
+// A small headless view (design 1920 x 1080) installed on the Director; null when
+// headless GL (EGL on Mesa) is not available, so the caller can skip. Every frame
+// is still drawn through GL, into 64 x 36 pixels: software rasterising of
+// full-size frames nobody looks at made these tests slow. ScreenCapture::captureScreen
+// draws the scene again at one pixel per design point, so the shots are the same
+// 1920 x 1080 pictures as with a full-size window.
 inline eng::HeadlessGLView* installShotView() {
-    eng::HeadlessGLView* view = eng::HeadlessGLView::create(1920, 1080);
+    eng::HeadlessGLView* view = eng::HeadlessGLView::create(64, 36);
     if (!view) return nullptr;
     view->setDesignResolutionSize(1920, 1080, eng::ResolutionPolicy::EXACT_FIT);
     eng::Director::getInstance()->setOpenGLView(view);

@@ -11,6 +11,7 @@
 #include "engine/platform/HeadlessGLView.h"
 #include "engine/render/Image.h"
 #include "engine/render/ScreenCapture.h"
+#include "game/GameShot.h"
 #include "game/app/PageWait.h"
 #include "game/flygame/Achieve1.h"
 #include "game/flygame/WinLayer.h"
@@ -20,10 +21,8 @@ namespace {
 class PageShotTest : public hometest::HomeTest {
 protected:
     void SetUp() override {
-        view = eng::HeadlessGLView::create(1920, 1080);
+        view = gametest::installShotView();
         if (!view) GTEST_SKIP() << "headless GL (EGL on Mesa) is not available";
-        view->setDesignResolutionSize(1920, 1080, eng::ResolutionPolicy::EXACT_FIT);
-        eng::Director::getInstance()->setOpenGLView(view);
         HomeTest::SetUp();
     }
 

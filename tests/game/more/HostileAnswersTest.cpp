@@ -25,6 +25,7 @@
 #include "game/more/PromoFixture.h"
 #include "game/more/PromoJson.h"
 #include "game/more/PromoPictures.h"
+#include "game/more/PromoServers.h"
 #include "game/more/QRVAppInfo.h"
 #include "game/more/VNHttpSingleton.h"
 #include "game/more/VNMoreIconLayer.h"
@@ -320,8 +321,11 @@ TEST_F(HostileAnswersTest, ABannerBombCachedByAnOlderVersionIsReducedBeforeItSho
     const std::string path = dataDir + "android1.png";
     writeFile(path, bytes(StandinServer::bannerPicture("android1", 8000, 5000)));
     eng::UserDefault::getInstance()->setStringForKey("android1_path", path);
+    // The answer is held past the client's own time limit, so only the cached file can show:
+    // with a few seconds' hold, a loaded machine reduced the bomb after the answer had come,
+    // and the server's banner took its place.
     server.setAdsFailure(Failure::Slow);
-    server.setSlowMs(5000);
+    server.setSlowMs(static_cast<int>(PromoServers::kTotalTimeoutMs) + 60000);
     BannerADS* banner = BannerADS::createWithTexture("plugins/ads/ads_ggw_default.png", 448, 224);
     ASSERT_NE(banner, nullptr);
     scene->addChild(banner);

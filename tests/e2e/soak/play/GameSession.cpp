@@ -109,7 +109,7 @@ GameSession::~GameSession() {
 void GameSession::setUp() {
     _driver = std::make_unique<eng::testing::TestDriver>(_dataDir);
     if (_view == View::HeadlessGL) {
-        eng::HeadlessGLView* view = eng::HeadlessGLView::create(240, 135);
+        eng::HeadlessGLView* view = eng::HeadlessGLView::create(64, 36);
         _viewReady = view != nullptr;
         if (view) {
             view->setDesignResolutionSize(1920, 1080, eng::ResolutionPolicy::EXACT_FIT);

@@ -36,8 +36,9 @@ class GameSession {
 public:
     enum class ExitAnswer { Cancel, Confirm };
 
-    // Null: no GL at all. HeadlessGL: a small off-screen GL frame (the frames are drawn
-    // for real, cheaply); screenshots redraw the scene at the full 1920 x 1080.
+    // Null: no GL at all. HeadlessGL: a 64 x 36 off-screen GL frame (the frames are drawn
+    // for real, cheaply: software rasterising is what made the walks slow); screenshots
+    // redraw the scene at the full 1920 x 1080.
     enum class View { Null, HeadlessGL };
 
     // dataDir: empty makes a fresh one (removed by the destructor).
