@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 #include "engine/core/Application.h"
 
 class ScoringSystem;
+enum class PageId;
 
 namespace eng {
 class Scene;
@@ -48,10 +50,17 @@ public:
     void toParent();
     void toMoreGame();
     void toWenhao();
+    // Any registered page by its id (the methods above come through here); an
+    // unregistered one logs and keeps the current page.
+    void showPage(PageId page, int level = 0, int num = 0);
 
     // Drops the sheets and pictures that no page holds any more (those a page asked for
     // in the last few frames stay). Runs by itself at every change of page.
     static void releaseUnusedPictures();
+
+    // The clock the launch seeds every page's draws from; the system clock without one.
+    using Clock = std::time_t (*)();
+    static void setLaunchClock(Clock clock);
 
     // True once the launch sequence has completed.
     bool isLaunched() const { return _launched; }
