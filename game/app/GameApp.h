@@ -50,8 +50,8 @@ public:
     void toParent();
     void toMoreGame();
     void toWenhao();
-    // Any registered page by its id (the methods above come through here); an
-    // unregistered one logs and keeps the current page.
+    // A page of the registry by its id (every method above but gotoHome comes
+    // through here); an unregistered one logs and keeps the current page.
     void showPage(PageId page, int level = 0, int num = 0);
 
     // Drops the sheets and pictures that no page holds any more (those a page asked for
