@@ -148,3 +148,13 @@ target_link_libraries(android_dep_chipmunk PUBLIC m)
 # engine/physics finds Chipmunk by these two names.
 set(CHIPMUNK_INCLUDE_DIR ${chipmunk_SOURCE_DIR}/include CACHE PATH "" FORCE)
 set(CHIPMUNK_LIBRARY android_dep_chipmunk CACHE STRING "" FORCE)
+
+# --- pugixml: its one source file built here (the property-list reader of engine/base) ---
+FetchContent_Declare(pugixml
+  URL ${TUPPO_SRC_pugixml_URL}
+  URL_HASH SHA256=${TUPPO_SRC_pugixml_SHA256}
+  DOWNLOAD_EXTRACT_TIMESTAMP TRUE
+  SOURCE_SUBDIR no-cmake-build)  # fetched only
+FetchContent_MakeAvailable(pugixml)
+add_library(android_dep_pugixml STATIC ${pugixml_SOURCE_DIR}/src/pugixml.cpp)
+target_include_directories(android_dep_pugixml PUBLIC ${pugixml_SOURCE_DIR}/src)

@@ -21,7 +21,7 @@ cp "$work/apt/debian-src.sources" "$work/apt/parts/"
 # shellcheck disable=SC2086
 apt-get $apt update >/dev/null
 cd "$work/src"
-for p in libsdl2=2.26.5+dfsg-1 libsdl2-mixer=2.6.2+dfsg-2 freetype libspng=0.7.3-3 libjpeg-turbo=1:2.1.5-2 chipmunk=7.0.3-5; do
+for p in libsdl2=2.26.5+dfsg-1 libsdl2-mixer=2.6.2+dfsg-2 freetype libspng=0.7.3-3 libjpeg-turbo=1:2.1.5-2 chipmunk=7.0.3-5 pugixml=1.13-0.2; do
     # shellcheck disable=SC2086
     apt-get $apt source --download-only "$p" >/dev/null 2>&1 || apt-get $apt source --download-only "${p%%=*}" >/dev/null
 done
@@ -38,8 +38,9 @@ cmake -S "$root/android/app/src/main/cpp" -B "$build" -DANDROID=ON -DANDROID_NDK
     -DFETCHCONTENT_SOURCE_DIR_FREETYPE="$work/src/freetype-2.12.1" \
     -DFETCHCONTENT_SOURCE_DIR_LIBSPNG="$work/src/libspng-0.7.3" \
     -DFETCHCONTENT_SOURCE_DIR_CHIPMUNK="$work/src/Chipmunk2D-Chipmunk-7.0.3" \
+    -DFETCHCONTENT_SOURCE_DIR_PUGIXML="$work/src/pugixml-1.13" \
     -DFETCHCONTENT_SOURCE_DIR_LIBJPEG_TURBO="$work/src/libjpeg-turbo-2.1.5" >"$work/configure.log"
-cmake --build "$build" -j 6 --target sdl_headers_copy eng_network eng_physics eng_render eng_ui >"$work/build.log"
+cmake --build "$build" -j 6 --target sdl_headers_copy eng_base eng_network eng_physics eng_render eng_ui >"$work/build.log"
 # The Android-only sources, with the platform macro, against SDL's headers and the JDK's jni.h.
 jdk=/usr/lib/jvm/java-17-openjdk-amd64/include
 python3 - "$build" "$root" "$jdk" <<'PY'

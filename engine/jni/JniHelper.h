@@ -56,9 +56,6 @@ public:
     // java.lang.String -> UTF-8 (standard, 4-byte sequences outside the BMP).
     static std::string toUTF8(JNIEnv* env, jstring text);
 
-    static std::u16string utf8ToUtf16(const std::string& text);
-    static std::string utf16ToUtf8(const std::u16string& text);
-
     // Forgets the VM and the cached loader (the global reference is deleted when
     // a VM is still reachable). Tests call it between JVM runs.
     static void reset();

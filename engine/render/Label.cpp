@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/base/Log.h"
+#include "engine/base/Utf8.h"
 #include "engine/render/FontAtlas.h"
 #include "engine/render/FontFreeType.h"
 #include "engine/render/Sprite.h"
@@ -95,7 +96,7 @@ bool Label::initWithTTF(const std::string& text, const std::string& fontFile, fl
     _vAlignment = vAlignment;
     if (!updateAtlas()) return false;
     _text = text;
-    _utf32 = LabelLayout::utf8ToUtf32(text);
+    _utf32 = Utf8::toUtf32(text);
     updateLayout();
     return true;
 }
@@ -118,7 +119,7 @@ float Label::getLineHeight() const {
 void Label::setString(const std::string& text) {
     if (text == _text) return;
     _text = text;
-    _utf32 = LabelLayout::utf8ToUtf32(text);
+    _utf32 = Utf8::toUtf32(text);
     updateLayout();
 }
 

@@ -51,10 +51,6 @@ public:
 
     static Result layout(const Input& input);
 
-    // Malformed sequences become U+FFFD, one per bad byte.
-    static std::u32string utf8ToUtf32(const std::string& text);
-    static std::string utf32ToUtf8(const std::u32string& text);
-
     static bool isCJK(char32_t c);
     static bool isSpace(char32_t c) { return c == ' ' || c == '\t' || c == 0x3000; }
     // Whether a new line may start at text[index] (index > 0).

@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "engine/base/Base64.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
 #include "engine/base/NotificationCenter.h"
@@ -15,7 +16,6 @@
 #include "engine/core/InstantActions.h"
 #include "engine/core/IntervalActions.h"
 #include "engine/core/Touch.h"
-#include "engine/network/Base64.h"
 #include "engine/network/HttpClient.h"
 #include "engine/network/HttpRequest.h"
 #include "engine/network/HttpResponse.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/network/Base64.h"
+#include "engine/base/Base64.h"
 #include "engine/network/Md5.h"
 
 namespace {

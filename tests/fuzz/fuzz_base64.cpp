@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/network/Base64.h"
+#include "engine/base/Base64.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* text = reinterpret_cast<const char*>(data);

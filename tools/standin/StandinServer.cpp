@@ -9,8 +9,11 @@
 #include <cstdio>
 #include <functional>
 
-#include "engine/network/Base64.h"
+#include "engine/base/Base64.h"
+#include "engine/base/Utf8.h"
 #include "engine/render/Image.h"
+#include "rapidjson/stringbuffer.h"
+#include "rapidjson/writer.h"
 
 namespace tuppo {
 namespace standin {
@@ -157,13 +160,52 @@ bool plainTag(const std::string& tag) {
     return true;
 }
 
-std::string jsonEscape(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
+using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
+
+void writeMember(JsonWriter& writer, const char* key, const std::string& text) {
+    writer.Key(key);
+    const std::string valid = eng::Utf8::sanitized(text);
+    writer.String(valid.data(), static_cast<rapidjson::SizeType>(valid.size()));
+}
+
+std::string advertAnswer(const char* code, const std::string& description, const std::string& href,
+                         const std::string& url, const std::string& picture) {
+    rapidjson::StringBuffer buffer;
+    JsonWriter writer(buffer);
+    writer.StartObject();
+    writeMember(writer, "code", code);
+    writeMember(writer, "msg", "ok");
+    writer.Key("obj");
+    writer.StartObject();
+    writeMember(writer, "description", description);
+    writeMember(writer, "hrefUrl", href);
+    writeMember(writer, "url", url);
+    writeMember(writer, "imageByte", picture);
+    writer.EndObject();
+    writer.EndObject();
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+// entries: name and icon address of each app.
+std::string goodsAnswer(const char* code, const std::vector<std::pair<std::string, std::string>>& entries) {
+    rapidjson::StringBuffer buffer;
+    JsonWriter writer(buffer);
+    writer.StartObject();
+    writeMember(writer, "code", code);
+    writer.Key("obj");
+    writer.StartObject();
+    writer.Key("7:新品上线");
+    writer.StartArray();
+    for (const auto& entry : entries) {
+        writer.StartObject();
+        writeMember(writer, "name", entry.first);
+        writeMember(writer, "image_path", entry.second);
+        writer.EndObject();
     }
-    return out;
+    writer.EndArray();
+    writer.EndObject();
+    writer.EndObject();
+    return std::string(buffer.GetString(), buffer.GetSize());
 }
 
 }  // namespace
@@ -264,6 +306,16 @@ void StandinServer::setIconCount(int count) {
 void StandinServer::setSameIcon(bool same) {
     std::lock_guard<std::mutex> lock(_mutex);
     _sameIcon = same;
+}
+
+void StandinServer::setAdvertText(const std::string& text) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    _advertText = text;
+}
+
+void StandinServer::setAppNames(const std::vector<std::string>& names) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    _appNames = names;
 }
 
 void StandinServer::setBannerSize(int width, int height) {
@@ -385,12 +437,14 @@ bool StandinServer::start(int port) {
         const std::string tag = request.get_param_value("advs_pos");
         Failure failure;
         int width, height;
+        std::string description;
         {
             std::lock_guard<std::mutex> lock(_mutex);
             auto found = _tagFailures.find(tag);
             failure = found != _tagFailures.end() ? found->second : _adsFailure;
             width = _bannerWidth;
             height = _bannerHeight;
+            description = _advertText;
         }
         hold(failure);
         if (failure == Failure::DeepJson) {
@@ -406,7 +460,6 @@ bool StandinServer::start(int port) {
         const std::string base = baseUrl();
         std::string picture;
         std::string url = base + "/ads/" + tag + ".png";
-        std::string objText;
         if (answerBroken(failure, response,
                          "{\"code\":\"0\",\"obj\":{\"url\":", "{\"code\":\"0\",\"obj\":\"advert\"}"))
             return;
@@ -423,11 +476,9 @@ bool StandinServer::start(int port) {
         }
         if (failure == Failure::HostileName) url = base + "/ads/../../settings.xml";
         const char* code = failure == Failure::CodeNotZero ? "1" : "0";
-        objText = "{\"description\":\"" + jsonEscape("Stand-in advertisement for " + tag) +
-                  "\",\"hrefUrl\":\"" + jsonEscape(base + "/ads/" + tag + ".html") + "\",\"url\":\"" +
-                  jsonEscape(url) + "\",\"imageByte\":\"" + picture + "\"}";
         response.set_content(
-            std::string("{\"code\":\"") + code + "\",\"msg\":\"ok\",\"obj\":" + objText + "}",
+            advertAnswer(code, description.empty() ? "Stand-in advertisement for " + tag : description,
+                         base + "/ads/" + tag + ".html", url, picture),
             "application/json");
     };
     server.Post("/advertise/fetchAdvertise", advertise);
@@ -449,40 +500,41 @@ bool StandinServer::start(int port) {
             "text/html; charset=utf-8");
     });
 
-    server.Get(
-        "/goods/goodsinfo", [this, record](const httplib::Request& request, httplib::Response& response) {
-            record(request);
-            Failure failure;
-            int count;
-            bool same;
-            {
-                std::lock_guard<std::mutex> lock(_mutex);
-                failure = _goodsFailure;
-                count = _iconCount;
-                same = _sameIcon;
-            }
-            hold(failure);
-            if (failure == Failure::DeepJson) {
-                // 250,000 levels, under the list's size cap, never closed.
-                response.set_content("{\"code\":\"0\",\"obj\":{\"7:新品上线\":" + std::string(250000, '['),
-                                     "application/json");
-                return;
-            }
-            if (answerBroken(failure, response, "{\"code\":\"0\",\"obj\":{\"7:新品上线\":[",
-                             "{\"code\":\"0\",\"obj\":[]}"))
-                return;
-            const bool rightPlatform = request.get_param_value("platform") == "2";
-            std::string list;
-            for (int i = 1; i <= count; ++i) {
-                if (i > 1) list += ",";
-                list += "{\"name\":\"app " + std::to_string(i) + "\",\"image_path\":\"" + baseUrl() +
-                        "/goods/icon/" + std::to_string(same ? 1 : i) + ".png\"}";
-            }
-            const char* code = failure == Failure::CodeNotZero || !rightPlatform ? "1" : "0";
-            response.set_content(
-                std::string("{\"code\":\"") + code + "\",\"obj\":{\"7:新品上线\":[" + list + "]}}",
-                "application/json");
-        });
+    server.Get("/goods/goodsinfo", [this, record](const httplib::Request& request,
+                                                  httplib::Response& response) {
+        record(request);
+        Failure failure;
+        int count;
+        bool same;
+        std::vector<std::string> names;
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            failure = _goodsFailure;
+            count = _iconCount;
+            same = _sameIcon;
+            names = _appNames;
+        }
+        hold(failure);
+        if (failure == Failure::DeepJson) {
+            // 250,000 levels, under the list's size cap, never closed.
+            response.set_content("{\"code\":\"0\",\"obj\":{\"7:新品上线\":" + std::string(250000, '['),
+                                 "application/json");
+            return;
+        }
+        if (answerBroken(failure, response, "{\"code\":\"0\",\"obj\":{\"7:新品上线\":[",
+                         "{\"code\":\"0\",\"obj\":[]}"))
+            return;
+        const bool rightPlatform = request.get_param_value("platform") == "2";
+        std::vector<std::pair<std::string, std::string>> entries;
+        for (int i = 1; i <= count; ++i) {
+            const std::string name = i <= static_cast<int>(names.size())
+                                         ? names[static_cast<std::size_t>(i - 1)]
+                                         : "app " + std::to_string(i);
+            entries.emplace_back(name, baseUrl() + "/goods/icon/" + std::to_string(same ? 1 : i) + ".png");
+        }
+        const char* code = failure == Failure::CodeNotZero || !rightPlatform ? "1" : "0";
+        response.set_content(goodsAnswer(code, entries), "application/json");
+    });
 
     server.Get(R"(/goods/icon/(\d{1,4})\.png)",
                [this, record](const httplib::Request& request, httplib::Response& response) {

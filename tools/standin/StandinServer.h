@@ -70,6 +70,10 @@ public:
     void setIconCount(int count);
     // Every entry of the goods list names icon 1.
     void setSameIcon(bool same);
+    // The advertisement's "description" (empty: "Stand-in advertisement for TAG")
+    // and the names of the first apps of the goods list (the rest are "app N").
+    void setAdvertText(const std::string& text);
+    void setAppNames(const std::vector<std::string>& names);
     // The size of the pictures served (default kBannerWidth x kBannerHeight
     // and kIconSize x kIconSize): the same design, enlarged.
     void setBannerSize(int width, int height);
@@ -106,6 +110,8 @@ private:
     int _slowMs = 3000;
     int _iconCount = 5;
     bool _sameIcon = false;
+    std::string _advertText;
+    std::vector<std::string> _appNames;
     int _bannerWidth = kBannerWidth, _bannerHeight = kBannerHeight;
     int _iconWidth = kIconSize, _iconHeight = kIconSize;
     std::vector<Hit> _hits;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the C libraries of the browser build (zlib, libspng, libjpeg-turbo,
-# FreeType, Chipmunk2D) with Emscripten from Debian's source packages, pinned
-# by version, and prints the install prefix on the last line of stdout.
+# Builds the C and C++ libraries of the browser build (zlib, libspng,
+# libjpeg-turbo, FreeType, Chipmunk2D, pugixml) with Emscripten from Debian's
+# source packages, pinned by version, and prints the install prefix on the
+# last line of stdout.
 #
 # The result is cached outside the clone, under a key made of the package
 # versions, the compiler and this script, so every clone on the machine
@@ -19,6 +20,7 @@ packages=(
   "libjpeg-turbo=1:2.1.5-2"
   "freetype=2.12.1+dfsg-5+deb12u4"
   "chipmunk=7.0.3-5"
+  "pugixml=1.13-0.2"
 )
 
 log() { echo "web-deps: $*" >&2; }
@@ -130,6 +132,12 @@ done
 emar rcs "$prefix/lib/libchipmunk.a" "${cobjs[@]}"
 cp -r "$c/include/chipmunk" "$prefix/include/"
 
+log "pugixml"
+p=$(srcdir pugixml)
+em++ $cflags -c "$p/src/pugixml.cpp" -o "$work/pugixml.o"
+emar rcs "$prefix/lib/libpugixml.a" "$work/pugixml.o"
+cp "$p/src/pugixml.hpp" "$p/src/pugiconfig.hpp" "$prefix/include/"
+
 # pkg-config files, so the engine's CMake finds everything the way it does on the desktop.
 # EGL and GLES2 are Emscripten's own (WebGL), linked by default.
 pc="$prefix/lib/pkgconfig"
@@ -144,6 +152,7 @@ writepc libjpeg 2.1.5 '-L${prefix}/lib -ljpeg'
 writepc libturbojpeg 2.1.5 '-L${prefix}/lib -lturbojpeg'
 writepc egl 1.5 ''
 writepc glesv2 2.0 ''
+writepc pugixml 1.13 '-L${prefix}/lib -lpugixml'
 sed -i "s|^prefix=.*|prefix=$prefix|" "$pc/freetype2.pc"
 
 printf '%s\n' "${packages[@]}" >"$prefix/VERSIONS"

@@ -5,46 +5,43 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <utility>
 
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
+#include "engine/base/Utf8.h"
+#include "rapidjson/stringbuffer.h"
+#include "rapidjson/writer.h"
 
 namespace umeng {
 
 namespace {
 
-void appendJsonString(std::string& out, const std::string& text) {
-    out.push_back('"');
-    for (unsigned char c : text) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (c < 0x20) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                    out += buf;
-                } else {
-                    out.push_back(static_cast<char>(c));
-                }
-        }
+using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
+
+void writeString(JsonWriter& writer, const char* key, const std::string& text) {
+    writer.Key(key);
+    // The journal is UTF-8 JSON: broken bytes from a caller become U+FFFD, not a broken line.
+    const std::string valid = eng::Utf8::sanitized(text);
+    writer.String(valid.data(), static_cast<rapidjson::SizeType>(valid.size()));
+}
+
+// Fixed decimals, as the journal has always written them; null when not a number.
+void writeFixed(JsonWriter& writer, const char* key, double value, int decimals) {
+    writer.Key(key);
+    if (!std::isfinite(value)) {
+        writer.Null();
+        return;
     }
-    out.push_back('"');
+    char number[64];
+    const int length = std::snprintf(number, sizeof number, "%.*f", decimals, value);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof number) {
+        writer.Null();
+        return;
+    }
+    writer.RawValue(number, static_cast<std::size_t>(length), rapidjson::kNumberType);
 }
 
 }  // namespace
@@ -63,28 +60,26 @@ std::string JournalSink::path() {
 }
 
 std::string JournalSink::toJsonLine(const AnalyticsEvent& event, std::uint64_t sequence) {
-    std::string line = "{\"seq\":" + std::to_string(sequence);
-    char number[48];
-    std::snprintf(number, sizeof number, "%.3f", event.time);
-    line += ",\"time\":";
-    line += number;
-    line += ",\"op\":";
-    appendJsonString(line, event.op);
-    if (!event.name.empty()) {
-        line += ",\"name\":";
-        appendJsonString(line, event.name);
-    }
-    if (!event.label.empty()) {
-        line += ",\"label\":";
-        appendJsonString(line, event.label);
-    }
+    rapidjson::StringBuffer buffer;
+    JsonWriter writer(buffer);
+    writer.StartObject();
+    writer.Key("seq");
+    writer.Uint64(sequence);
+    writeFixed(writer, "time", event.time, 3);
+    writeString(writer, "op", event.op);
+    if (!event.name.empty()) writeString(writer, "name", event.name);
+    if (!event.label.empty()) writeString(writer, "label", event.label);
     if (event.op == "use") {
-        std::snprintf(number, sizeof number, "%.2f", event.price);
-        line += ",\"amount\":" + std::to_string(event.amount) + ",\"price\":" + number;
+        writer.Key("amount");
+        writer.Int(event.amount);
+        writeFixed(writer, "price", event.price, 2);
     } else if (event.op == "host" || event.amount != 0) {
-        line += ",\"type\":" + std::to_string(event.amount);
+        writer.Key("type");
+        writer.Int(event.amount);
     }
-    line += "}\n";
+    writer.EndObject();
+    std::string line(buffer.GetString(), buffer.GetSize());
+    line.push_back('\n');
     return line;
 }
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/network/Base64.h"
+#include "engine/base/Base64.h"
 #include "engine/network/Md5.h"
 
 using eng::Base64;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/Utf8.h"
 #include "engine/render/LabelLayout.h"
 
 namespace eng {
@@ -12,7 +13,7 @@ namespace {
 LabelLayout::Input input(const std::string& text, float wrap = 0.0f, Size box = Size::ZERO,
                          TextHAlignment h = TextHAlignment::LEFT, TextVAlignment v = TextVAlignment::TOP) {
     LabelLayout::Input in;
-    in.text = LabelLayout::utf8ToUtf32(text);
+    in.text = Utf8::toUtf32(text);
     in.advance = [](char32_t) { return 10.0f; };
     in.ascender = 15.0f;
     in.lineHeight = 20.0f;
@@ -29,7 +30,7 @@ std::vector<std::string> lines(const LabelLayout::Result& r) {
     for (const auto& letter : r.letters)
         if (letter.character != '\n') out[static_cast<size_t>(letter.line)].push_back(letter.character);
     std::vector<std::string> utf8;
-    for (auto& line : out) utf8.push_back(LabelLayout::utf32ToUtf8(line));
+    for (auto& line : out) utf8.push_back(Utf8::fromUtf32(line));
     return utf8;
 }
 
@@ -100,18 +101,6 @@ TEST(LabelLayoutTest, EveryCharacterGetsALetterAndOnlyInkIsVisible) {
     EXPECT_EQ(visible, (std::vector<bool>{true, false, true, false, true}));
     EXPECT_FLOAT_EQ(r.letters[2].pen.x, 20.0f);
     EXPECT_EQ(r.letters[4].line, 1);
-}
-
-TEST(LabelLayoutTest, Utf8Decoding) {
-    EXPECT_EQ(LabelLayout::utf8ToUtf32("a\xC3\xA9\xE4\xBD\xA0\xF0\x9F\x90\xB1"),
-              std::u32string(U"a\u00E9\u4F60\U0001F431"));
-    // Stray continuation, truncated sequence, overlong form, surrogate: one U+FFFD per bad byte.
-    EXPECT_EQ(LabelLayout::utf8ToUtf32("\x80z"), std::u32string(U"\uFFFDz"));
-    EXPECT_EQ(LabelLayout::utf8ToUtf32("\xE4\xBD"), std::u32string(U"\uFFFD\uFFFD"));
-    EXPECT_EQ(LabelLayout::utf8ToUtf32("\xC0\xAF"), std::u32string(U"\uFFFD\uFFFD"));
-    EXPECT_EQ(LabelLayout::utf8ToUtf32("\xED\xA0\x80"), std::u32string(U"\uFFFD\uFFFD\uFFFD"));
-    std::string mixed = "狮子 lion";
-    EXPECT_EQ(LabelLayout::utf32ToUtf8(LabelLayout::utf8ToUtf32(mixed)), mixed);
 }
 
 }  // namespace

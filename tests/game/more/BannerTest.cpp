@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/Base64.h"
 #include "engine/base/UserDefault.h"
-#include "engine/network/Base64.h"
 #include "engine/network/HttpClient.h"
 #include "engine/render/Label.h"
 #include "engine/render/Texture2D.h"

@@ -1,13 +1,16 @@
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/base/FileUtils.h"
 #include "game/GameTestEnv.h"
 #include "game/app/GameApp.h"
 #include "game/platform/umeng/JournalSink.h"
 #include "game/platform/umeng/MobClickCpp.h"
+#include "rapidjson/document.h"
 
 namespace {
 
@@ -118,6 +121,66 @@ TEST_F(AnalyticsJournalTest, UnwritableJournalDropsReportsQuietly) {
     journal.flush(true);
     journal.flush(true);
     EXPECT_EQ(driver.errorLines().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// Whatever text a report carries, each journal line is one JSON object that
+// reads back to the same text (bytes that are not UTF-8 read back as U+FFFD),
+// and lines written by earlier versions stay readable next to new ones.
+TEST_F(AnalyticsJournalTest, AnyTextRoundTripsThroughTheJournal) {
+    const std::string path = dataDir + "roundtrip.jsonl";
+    const std::string olderLine =
+        "{\"seq\":1,\"time\":0.500,\"op\":\"event\",\"name\":\"a\\u0001\\\"b\\\\\"}\n";
+    ASSERT_TRUE(eng::FileUtils::getInstance()->writeStringToFile(olderLine, path));
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string readBack;
+    };
+    const Case cases[] = {
+        {"control characters", std::string("a\x01\x1f\x7f\b\f\0z", 8),
+         std::string("a\x01\x1f\x7f\b\f\0z", 8)},
+        {"quote and backslash", "say \"hi\" \\ \\\" /", "say \"hi\" \\ \\\" /"},
+        {"non-ASCII", "鱼 fish 🐟 café", "鱼 fish 🐟 café"},
+        {"line breaks", "one\ntwo\r\u2028three", "one\ntwo\r\u2028three"},
+        {"broken UTF-8", "a\xC3\x28\xFF", "a\xEF\xBF\xBD(\xEF\xBF\xBD"},
+    };
+    {
+        umeng::JournalSink journal(path);
+        for (const Case& c : cases) {
+            umeng::AnalyticsEvent event;
+            event.op = "event";
+            event.name = c.text;
+            event.label = c.text;
+            event.time = 2.25;
+            journal.record(event);
+        }
+        journal.flush(true);
+    }
+    std::vector<std::string> lines = readLines(path);
+    ASSERT_EQ(lines.size(), 1 + std::size(cases));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(lines[i]);
+        rapidjson::Document line;
+        line.Parse(lines[i].c_str(), lines[i].size());
+        ASSERT_FALSE(line.HasParseError());
+        ASSERT_TRUE(line.IsObject());
+        ASSERT_TRUE(line.HasMember("name") && line["name"].IsString());
+        const std::string name(line["name"].GetString(), line["name"].GetStringLength());
+        if (i == 0) {
+            EXPECT_EQ(name, "a\x01\"b\\");
+            continue;
+        }
+        const Case& c = cases[i - 1];
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(name, c.readBack);
+        EXPECT_EQ(std::string(line["label"].GetString(), line["label"].GetStringLength()), c.readBack);
+        EXPECT_EQ(line["time"].GetDouble(), 2.25);
+        EXPECT_EQ(line["seq"].GetUint64(), i);
+    }
 }
 
 }  // namespace

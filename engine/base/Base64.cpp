@@ -1,6 +1,4 @@
-// Base64 without libcrypto, for builds that have none (Android): the same
-// strict rules as ../Base64.cpp, the block coding done here.
-#include "engine/network/Base64.h"
+#include "engine/base/Base64.h"
 
 #include <climits>
 

@@ -6,7 +6,7 @@
 
 namespace eng {
 
-// Base64 of RFC 4648 (standard alphabet, '=' padding), on top of libcrypto.
+// Base64 of RFC 4648 (standard alphabet, '=' padding), the same on every platform.
 class Base64 {
 public:
     enum class LineBreaks { Reject, Skip };
