@@ -16,6 +16,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/WebRunner.h"
 #include "engine/render/Sprite.h"
+#include "engine/render/Texture2D.h"
 #include "engine/render/TextureCache.h"
 #include "game/app/GameApp.h"
 #include "game/app/HomeLayer.h"
@@ -168,12 +169,12 @@ std::string paint() {
     findByTag(page, Draw::kPhotoTag, photo);
     char numbers[260];
     std::snprintf(numbers, sizeof numbers,
-                  "\"mode\":%d,\"photo\":%s,\"left\":%.1f,\"right\":%.1f,\"offset\":[%.1f,%.1f],\"left_points\":%zu,\"reached\":%s,"
+                  "\"mode\":%d,\"photo\":%s,\"left\":%.1f,\"right\":%.1f,\"offset\":[%.1f,%.1f],\"left_"
+                  "points\":%zu,\"reached\":%s,"
                   "\"done\":%s,\"colour\":%d",
-                  Draw::scene_type, photo.empty() ? "false" : "true", left, right,
-                  Draw::kPaintOffset.x, Draw::kPaintOffset.y, page->coveragePoints.size(),
-                  page->coverageReached ? "true" : "false", page->pictureDone ? "true" : "false",
-                  page->colourIndex);
+                  Draw::scene_type, photo.empty() ? "false" : "true", left, right, Draw::kPaintOffset.x,
+                  Draw::kPaintOffset.y, page->coveragePoints.size(), page->coverageReached ? "true" : "false",
+                  page->pictureDone ? "true" : "false", page->colourIndex);
     return std::string("{") + numbers + ",\"rows\":[" + rows + "],\"palette\":[" + swatches + "]}";
 }
 
@@ -230,6 +231,44 @@ std::string puzzle(int index) {
     return out + "}";
 }
 
+// Every sprite on the screen drawn from a whole picture file (not a sheet's frame, not
+// turned): the file, where it lands (design pixels: left, bottom, width, height) and the
+// part of the picture it shows (texture pixels from the top left), so that a test can
+// compare the screen with the file itself.
+void collectPictures(eng::Node* node, std::string& out) {
+    if (!node->isVisible()) return;
+    auto* sprite = dynamic_cast<eng::Sprite*>(node);
+    eng::Texture2D* texture = sprite ? sprite->getTexture() : nullptr;
+    if (sprite && texture && !texture->getPath().empty() && !sprite->isTextureRectRotated() &&
+        sprite->getDisplayedOpacity() == 255) {
+        const eng::Size& size = sprite->getContentSize();
+        const eng::Vec2 a = sprite->convertToWorldSpace(eng::Vec2(0, 0));
+        const eng::Vec2 b = sprite->convertToWorldSpace(eng::Vec2(size.width, 0));
+        const eng::Vec2 c = sprite->convertToWorldSpace(eng::Vec2(size.width, size.height));
+        // Only upright, unflipped sprites: the test draws the file into a plain rectangle.
+        if (b.y == a.y && c.x == b.x && b.x > a.x && c.y > b.y) {
+            const eng::Rect& rect = sprite->getTextureRect();
+            std::string path = texture->getPath();
+            const std::size_t assets = path.find("/assets/");
+            if (assets != std::string::npos) path = path.substr(assets + 8);
+            char text[200];
+            std::snprintf(
+                text, sizeof text,
+                "\"at\":[%.1f,%.1f,%.1f,%.1f],\"part\":[%.1f,%.1f,%.1f,%.1f],\"size\":[%d,%d],\"z\":%d", a.x,
+                a.y, b.x - a.x, c.y - b.y, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height,
+                texture->getPixelsWide(), texture->getPixelsHigh(), sprite->getLocalZOrder());
+            out += std::string(out.empty() ? "" : ",") + "{\"file\":\"" + path + "\"," + text + "}";
+        }
+    }
+    for (eng::Node* child : node->getChildren()) collectPictures(child, out);
+}
+
+std::string pictures() {
+    std::string out;
+    if (eng::Scene* running = scene()) collectPictures(running, out);
+    return "[" + out + "]";
+}
+
 std::string node(const std::string& query) {
     const std::size_t colon = query.find(':');
     const std::string kind = query.substr(0, colon);
@@ -255,6 +294,10 @@ std::string node(const std::string& query) {
         return found.empty() ? "null" : centreOf(found.back());
     }
     if (kind == "puzzle") return puzzle(colon == std::string::npos ? -1 : tag);
+    if (kind == "puzzle-medal") {
+        MemoryCard* card = layer<MemoryCard>();
+        return centreOf(card ? card->getChildByTag(MemoryCard::kMedalHitTag) : nullptr);
+    }
     if (kind == "palette") {
         Draw* page = layer<Draw>();
         if (!page || tag < 0 || tag >= static_cast<int>(page->palette.size())) return "null";
@@ -269,6 +312,7 @@ std::string WebProbe::answer(const std::string& query) {
     if (query.empty() || query == "state") return state();
     if (query == "level") return level();
     if (query == "paint") return paint();
+    if (query == "pictures") return pictures();
     return node(query);
 }
 

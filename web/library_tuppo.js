@@ -14,6 +14,17 @@ mergeInto(LibraryManager.library, {
     });
   },
 
+  // Asset files not in memory yet (the whole folder is fetched after start-up);
+  // *totalPtr gets the folder's file count. Starts the fetch if it has not begun.
+  tuppo_web_assets_pending: function (totalPtr) {
+    var p = Module.tuppoAssets.progress();
+    if (totalPtr) HEAP32[totalPtr >> 2] = p.total;
+    return p.pending;
+  },
+  tuppo_web_assets_fill: function () {
+    Module.tuppoAssets.fillAll();
+  },
+
   // ---- the persistent store (IndexedDB under /data) ----
   tuppo_web_sync_storage__deps: ['$FS'],
   tuppo_web_sync_storage: function () {

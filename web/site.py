@@ -12,22 +12,19 @@ import shutil
 import struct
 import zlib
 
-# What the first frames read: the loading scene's own pictures, the font, the
-# home screen's sheet that the loading layer registers, and the loading
-# scene's preload list with its sprite sheets.
+# What the first frames read, and no more (the rest of the folder follows in
+# the background once home is up): the loading scene's pictures, the font,
+# home's pictures and sheets (the launch preload), the dialogs' sheet, the
+# button sound, and what home reads while it is built: the more-apps board and
+# its default icon, the shells' sheet it registers.
 BOOT_PATTERNS = [
     r"^loading/",
     r"^fonts/",
-    r"^home/home_shizi\.(plist|png)$",
-    r"^public/pic/p_s[1-5]_000[1-3]\.(png|plist)$",
-    r"^memorycard/image/c_s[1-5]_01\.(png|plist)$",
-    r"^memorycardachieve/image/c_s[1-5]_achieve\.(png|plist)$",
-    r"^memorycardachieve/image/c_bg_0[1-5]\.png$",
-    r"^memorycard/image/c_bg\.jpg$",
+    r"^home/",
     r"^toastlayer/image/toast\.(png|plist)$",
-    r"^home/home\.(png|plist)$",
-    r"^forparents/image/t_words\.png$",
     r"^public/audio/p_pressed\.wav$",
+    r"^moreapp/more_(board|icon_default)\.png$",
+    r"^flygame/paodans\.(png|plist)$",
 ]
 
 
@@ -69,9 +66,12 @@ def main():
                 rel = os.path.relpath(full, a.assets).replace(os.sep, "/")
                 if rel.startswith(".") or "/." in rel:
                     continue
+                if rel.endswith(".astc"):
+                    continue  # compressed copies for phone GPUs; the page loads the PNGs
                 st = os.stat(full)
                 files[rel] = st.st_size
                 digest.update(f"{rel}:{st.st_size}:{int(st.st_mtime)}\n".encode())
+    assets_digest = digest.hexdigest()[:16]
     boot = sorted(rel for rel in files if any(re.search(p, rel) for p in BOOT_PATTERNS))
     with open(os.path.join(a.site, "assets-index.json"), "w") as f:
         json.dump({"files": dict(sorted(files.items())), "boot": boot}, f, separators=(",", ":"))
@@ -95,7 +95,7 @@ def main():
     with open(os.path.join(a.shell, "sw.js")) as f:
         sw = f.read()
     with open(os.path.join(a.site, "sw.js"), "w") as f:
-        f.write(sw.replace("__BUILD__", digest.hexdigest()[:16]))
+        f.write(sw.replace("__BUILD__", digest.hexdigest()[:16]).replace("__ASSETS__", assets_digest))
     for size in (192, 512):
         icon = os.path.join(a.site, f"icon-{size}.png")
         if not os.path.exists(icon):

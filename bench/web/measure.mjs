@@ -58,17 +58,43 @@ async function openToHome(label) {
     await sleep(10);
   }
   const ms = Date.now() - t0;
-  console.log(`${label}: first home frame ${ms} ms after the page was asked for`);
+  // Where the time went, by the page's own marks (ms since the navigation began).
+  const marks = await page.evaluate(() => window.tuppoTimes || {});
+  const steps = Object.entries(marks).sort((a, b) => a[1] - b[1]).map(([k, v]) => `${k} ${v}`).join(', ');
+  console.log(`${label}: first home frame ${ms} ms after the page was asked for (${steps})`);
   return ms;
 }
 await openToHome('first open (empty caches)');
-// Let the service worker take everything, then open again.
-await sleep(3000);
+// The rest of the asset folder arrives in the background after home (and goes into the
+// offline copy); the second open is a later visit, once that is done.
+async function waitForFolder() {
+  const t0 = Date.now();
+  for (;;) {
+    const p = await page.evaluate(() => Module.tuppoAssets.progress());
+    if (p.pending === 0) break;
+    if (Date.now() - t0 > 120000) { console.log(`asset folder: ${p.pending} files still missing after 120 s`); break; }
+    await sleep(50);
+  }
+  return page.evaluate(() => window.tuppoTimes['asset folder']);
+}
+const fillMark = await waitForFolder();
+console.log(`asset folder in memory ${fillMark} ms after the page was asked for (first open)`);
+await sleep(2000);
 await openToHome('second open (cached)');
+await waitForFolder();
 await sleep(1000);
 const home = await probe();
-const memory = await page.evaluate(() => ({ js: performance.memory.usedJSHeapSize, wasm: HEAPU8.length }));
-console.log(`memory at home: JS heap ${mib(memory.js)}, wasm memory ${mib(memory.wasm)}, textures ${mib(home.textureBytes)} (${home.textures})`);
+const assetBytes = () => {
+  let n = 0;
+  for (const rel of Object.keys(Module.tuppoAssets.index.files)) {
+    const node = Module.tuppoAssets.nodeOf(rel);
+    if (node && node.contents) n += node.contents.length;
+  }
+  return n;
+};
+const memory = await page.evaluate((f) => ({ js: performance.memory.usedJSHeapSize, wasm: HEAPU8.length,
+                                             assets: eval(f)() }), `(${assetBytes})`);
+console.log(`memory at home: JS heap ${mib(memory.js)} (of which asset files ${mib(memory.assets)}), wasm memory ${mib(memory.wasm)}, textures ${mib(home.textureBytes)} (${home.textures})`);
 
 // ---- the busiest wave: targets, shells and coins on screen while the finger holds fire ----
 const css = (p) => ({ x: p[0], y: 1080 - p[1] });

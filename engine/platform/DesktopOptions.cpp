@@ -136,6 +136,8 @@ bool DesktopOptions::parse(int argc, const char* const* argv, DesktopOptions& ou
             out.vsync = false;
         } else if (arg == "--fixed-step") {
             out.fixedStep = true;
+        } else if (arg == "--png-textures") {
+            out.pngTextures = true;
         } else {
             error = "unknown option " + arg;
             return false;
@@ -147,7 +149,8 @@ bool DesktopOptions::parse(int argc, const char* const* argv, DesktopOptions& ou
 std::string DesktopOptions::usage(const std::string& program) {
     return "usage: " + program +
            " [--window WxH | --headless | --null-render] [--assets DIR] [--data-dir DIR]\n"
-           "       [--script FILE] [--frames N] [--no-vsync] [--fixed-step]\n";
+           "       [--script FILE] [--frames N] [--no-vsync] [--fixed-step]\n"
+           "       [--png-textures]\n";
 }
 
 }  // namespace eng

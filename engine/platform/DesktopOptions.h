@@ -15,6 +15,8 @@ namespace eng {
 //   --fixed-step      window: 1/60 s of game time a frame and every frame drawn, as in
 //                     scripts and headless runs (play in a window otherwise follows the
 //                     real time and draws only frames that changed)
+//   --png-textures    pictures from their PNGs even where the GL takes the compressed
+//                     copies (to measure both)
 struct DesktopOptions {
     enum class Backend { Window, Headless, Null };
 
@@ -27,6 +29,7 @@ struct DesktopOptions {
     long long frames = -1;  // -1: until the game ends (or the script, headless)
     bool vsync = true;
     bool fixedStep = false;
+    bool pngTextures = false;
 
     // False with a message for an unknown option or a bad value.
     static bool parse(int argc, const char* const* argv, DesktopOptions& out, std::string& error);

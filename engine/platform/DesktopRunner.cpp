@@ -3,6 +3,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,8 +19,29 @@
 #include "engine/platform/HeadlessGLView.h"
 #include "engine/platform/SDLGLView.h"
 #include "engine/render/Image.h"
+#include "engine/render/TextureCache.h"
+#include "engine/render/TextureFormats.h"
 
 namespace eng {
+
+namespace {
+// A "Vm...:  123 kB" line of /proc/self/status in MiB, -1 when it cannot be read.
+double statusMiB(const char* field) {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    double mib = -1;
+    const std::size_t n = std::strlen(field);
+    while (std::fgets(line, sizeof line, f)) {
+        if (std::strncmp(line, field, n) == 0 && line[n] == ':') {
+            mib = std::strtod(line + n + 1, nullptr) / 1024.0;
+            break;
+        }
+    }
+    std::fclose(f);
+    return mib;
+}
+}  // namespace
 
 DesktopRunner::DesktopRunner(const DesktopOptions& options) : _options(options) {}
 
@@ -32,6 +56,7 @@ bool DesktopRunner::setUp(const std::string& title) {
         files->createDirectory(_options.dataDir);
         files->setWritablePath(_options.dataDir);
     }
+    TextureFormats::setCompressedEnabled(!_options.pngTextures);
     switch (_options.backend) {
         case DesktopOptions::Backend::Window:
             _view = SDLGLView::create(title, _options.width, _options.height, true, _options.vsync);
@@ -56,6 +81,21 @@ bool DesktopRunner::setUp(const std::string& title) {
         _script.setShotHandlers([desktop] { desktop->requestCapture(); },
                                 [this](const std::string& path) { return writeCapture(path); });
     }
+    // "memory LABEL...": the texture cache and the process's memory at this point of a visit.
+    _script.addCommand("memory", [](const std::vector<std::string>& args, bool run, std::string& error) {
+        if (args.empty()) {
+            error = "memory takes a label";
+            return false;
+        }
+        if (!run) return true;
+        std::string label;
+        for (const std::string& word : args) label += (label.empty() ? "" : " ") + word;
+        TextureCache* cache = TextureCache::getInstance();
+        log("memory %s: %zu textures %.1f MiB (%s); resident %.1f MiB, peak %.1f MiB", label.c_str(),
+            cache->getCachedTextureCount(), cache->getTotalTextureBytes() / 1048576.0,
+            TextureFormats::takesAstc() ? "ASTC copies" : "PNGs", statusMiB("VmRSS"), statusMiB("VmHWM"));
+        return true;
+    });
     return true;
 }
 

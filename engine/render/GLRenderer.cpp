@@ -11,6 +11,7 @@
 #include "engine/render/RenderTargetCommand.h"
 #include "engine/render/StencilCommand.h"
 #include "engine/render/Texture2D.h"
+#include "engine/render/TextureFormats.h"
 
 namespace eng {
 
@@ -21,6 +22,7 @@ constexpr int kMaxStencilDepth = 8;
 
 GLRenderer::GLRenderer() : _queues(1), _groupStack(1, 0) {
     Texture2D::setGLAvailable(true);
+    TextureFormats::queryGL();
     glGenBuffers(1, &_vbo);
     glGenBuffers(1, &_ibo);
     _vertices.reserve(kMaxBatchVertices);
@@ -37,6 +39,7 @@ GLRenderer::~GLRenderer() {
     // The programs' GL objects die with the context; relink on the next one.
     GLProgramCache::getInstance()->invalidateAll();
     Texture2D::setGLAvailable(false);
+    TextureFormats::forget();
 }
 
 AffineTransform GLRenderer::orthoProjection(const Rect& r) {

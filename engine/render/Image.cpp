@@ -96,6 +96,9 @@ bool Image::fail(const char* format, ...) {
 
 bool Image::decode(const uint8_t* data, std::size_t size, bool headerOnly, const char* source, int maxSide) {
     _pixels.clear();
+    _premultiplied = false;
+    _compressedFormat = 0;
+    _blockWidth = _blockHeight = 0;
     _width = _height = 0;
     _sourceWidth = _sourceHeight = 0;
     _orientation = 1;
@@ -125,6 +128,62 @@ bool Image::decode(const uint8_t* data, std::size_t size, bool headerOnly, const
     return ok;
 }
 
+uint32_t Image::astcGLFormat(int blockWidth, int blockHeight) {
+    // GL_COMPRESSED_RGBA_ASTC_4x4_KHR (0x93B0) onwards, in the extension's order.
+    static const int kBlocks[][2] = {{4, 4}, {5, 4},  {5, 5},  {6, 5},  {6, 6},   {8, 5},   {8, 6},
+                                     {8, 8}, {10, 5}, {10, 6}, {10, 8}, {10, 10}, {12, 10}, {12, 12}};
+    for (uint32_t i = 0; i < sizeof kBlocks / sizeof kBlocks[0]; ++i)
+        if (kBlocks[i][0] == blockWidth && kBlocks[i][1] == blockHeight) return 0x93B0 + i;
+    return 0;
+}
+
+bool Image::initWithAstcFile(const std::string& path) {
+    Data data;
+    if (!FileUtils::getInstance()->getContents(path, data)) return false;
+    if (initWithAstcData(data.getBytes(), data.getSize())) return true;
+    log("Image: %s: %s", path.c_str(), _error.c_str());
+    return false;
+}
+
+bool Image::initWithAstcData(const uint8_t* data, std::size_t size) {
+    constexpr std::size_t kHeader = 16;
+    constexpr std::size_t kBlockBytes = 16;
+    _pixels.clear();
+    _width = _height = _sourceWidth = _sourceHeight = 0;
+    _compressedFormat = 0;
+    _blockWidth = _blockHeight = 0;
+    _orientation = 1;
+    _format = Format::UNKNOWN;
+    _error.clear();
+    auto u24 = [data](std::size_t at) {
+        return int(data[at]) | int(data[at + 1]) << 8 | int(data[at + 2]) << 16;
+    };
+    if (!data || size < kHeader) return fail("an ASTC file of %zu bytes has no header", size);
+    if (data[0] != 0x13 || data[1] != 0xAB || data[2] != 0xA1 || data[3] != 0x5C)
+        return fail("not an ASTC file");
+    const int bx = data[4], by = data[5], bz = data[6];
+    const int width = u24(7), height = u24(10), depth = u24(13);
+    const uint32_t glFormat = astcGLFormat(bx, by);
+    if (bz != 1 || depth != 1 || glFormat == 0)
+        return fail("ASTC blocks of %d x %d x %d (depth %d) are not a 2-D LDR size", bx, by, bz, depth);
+    if (!checkLimits(width, height, "ASTC image")) return false;
+    const std::size_t blocks = std::size_t((width + bx - 1) / bx) * std::size_t((height + by - 1) / by);
+    const std::size_t need = blocks * kBlockBytes;
+    if (size - kHeader < need)
+        return fail("ASTC file cut short: %zu bytes of blocks for %d x %d, %zu needed", size - kHeader, width,
+                    height, need);
+    _pixels.assign(data + kHeader, data + kHeader + need);
+    _width = _sourceWidth = width;
+    _height = _sourceHeight = height;
+    _format = Format::ASTC;
+    _compressedFormat = glFormat;
+    _blockWidth = bx;
+    _blockHeight = by;
+    _hasAlpha = true;
+    _premultiplied = true;
+    return true;
+}
+
 bool Image::initWithRawData(const uint8_t* rgba, int width, int height, bool premultiplied) {
     if (!rgba || !checkLimits(width, height, "raw image")) {
         log("Image: raw data: %s", rgba ? _error.c_str() : "none");
@@ -134,6 +193,8 @@ bool Image::initWithRawData(const uint8_t* rgba, int width, int height, bool pre
     _width = width;
     _height = height;
     _format = Format::RAW;
+    _compressedFormat = 0;
+    _blockWidth = _blockHeight = 0;
     _hasAlpha = true;
     _premultiplied = premultiplied;
     return true;
@@ -366,7 +427,7 @@ void Image::applyOrientation(int orientation, bool headerOnly) {
 }
 
 void Image::premultiplyAlpha() {
-    if (_premultiplied || _pixels.empty()) return;
+    if (_premultiplied || _pixels.empty() || isCompressed()) return;
     uint8_t* p = _pixels.data();
     const std::size_t n = _pixels.size() / 4;
     for (std::size_t i = 0; i < n; ++i, p += 4) {
@@ -381,7 +442,7 @@ void Image::premultiplyAlpha() {
 
 bool Image::encodePNG(std::vector<uint8_t>& out, bool isRGB) const {
     out.clear();
-    if (_pixels.empty()) return false;
+    if (_pixels.empty() || isCompressed()) return false;
     SpngCtx s(SPNG_CTX_ENCODER);
     if (!s.ctx) return false;
     spng_set_option(s.ctx, SPNG_ENCODE_TO_BUFFER, 1);
@@ -418,7 +479,7 @@ bool Image::encodePNG(std::vector<uint8_t>& out, bool isRGB) const {
 
 bool Image::encodeJPEG(std::vector<uint8_t>& out, int quality) const {
     out.clear();
-    if (_pixels.empty()) return false;
+    if (_pixels.empty() || isCompressed()) return false;
     TjHandle tj(true);
     if (!tj.handle) return false;
     unsigned char* buffer = nullptr;

@@ -9,8 +9,9 @@
 
 namespace eng {
 
-// A decoded picture: always 8-bit RGBA, rows top to bottom. PNG (libspng)
-// and JPEG (libjpeg-turbo) in, PNG and JPEG out.
+// A decoded picture: 8-bit RGBA, rows top to bottom. PNG (libspng) and JPEG
+// (libjpeg-turbo) in, PNG and JPEG out. Or a compressed GPU copy of a picture (an
+// .astc file), kept as its blocks for the GL to take as they are.
 // Limits: more than kMaxDimension on a side, more than kMaxPixels in all, oversized
 // ancillary chunks, or truncated/corrupt data make init fail with one log line.
 // A JPEG is turned upright by its EXIF orientation (sizes are those of the
@@ -19,7 +20,7 @@ namespace eng {
 // camera photo over the limits still decodes; the limits apply to what is decoded.
 class Image : public Ref {
 public:
-    enum class Format { UNKNOWN, PNG, JPEG, RAW };
+    enum class Format { UNKNOWN, PNG, JPEG, RAW, ASTC };
     static constexpr int kMaxDimension = 8192;
     static constexpr std::size_t kMaxPixels = 40u * 1000u * 1000u;
 
@@ -38,12 +39,27 @@ public:
     bool initWithImageFileHeader(const std::string& path);
     bool initWithImageDataHeader(const uint8_t* data, std::size_t size);
 
+    // The .astc file format: a 16-byte header (magic, block size, 24-bit sizes) and then
+    // 16 bytes a block, rows of blocks top to bottom. The colour is premultiplied (the asset
+    // generator writes it so). Fails with one log line on a bad magic, a 3-D or unknown
+    // block size, sizes over the limits, or fewer bytes than the blocks take (the data
+    // variant leaves the line to its caller: getLastError()).
+    bool initWithAstcFile(const std::string& path);
+    bool initWithAstcData(const uint8_t* data, std::size_t size);
+    bool isCompressed() const { return _format == Format::ASTC; }
+    // The GL's name of the compressed format (GL_COMPRESSED_RGBA_ASTC_*_KHR), 0 when not compressed.
+    uint32_t getCompressedGLFormat() const { return _compressedFormat; }
+    int getBlockWidth() const { return _blockWidth; }
+    int getBlockHeight() const { return _blockHeight; }
+    // The GL name of an ASTC block size, 0 for none the LDR profile has.
+    static uint32_t astcGLFormat(int blockWidth, int blockHeight);
+
     static Format detectFormat(const uint8_t* data, std::size_t size);
 
     int getWidth() const { return _width; }
     int getHeight() const { return _height; }
     Format getFormat() const { return _format; }
-    // Empty for a header-only image.
+    // Empty for a header-only image; the blocks of a compressed one.
     const uint8_t* getData() const { return _pixels.data(); }
     std::size_t getDataLen() const { return _pixels.size(); }
     std::vector<uint8_t>& pixels() { return _pixels; }
@@ -87,6 +103,9 @@ private:
     int _orientation = 1;
     int _sourceWidth = 0;
     int _sourceHeight = 0;
+    uint32_t _compressedFormat = 0;
+    int _blockWidth = 0;
+    int _blockHeight = 0;
     std::string _error;
 };
 

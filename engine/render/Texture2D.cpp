@@ -121,6 +121,10 @@ bool Texture2D::initWithImage(Image* image) {
         log("Texture2D: no image");
         return false;
     }
+    if (image->isCompressed()) {
+        return initWithCompressedData(image->getData(), image->getDataLen(), image->getCompressedGLFormat(),
+                                      image->getWidth(), image->getHeight());
+    }
     if (image->isHeaderOnly() || !g_glAvailable) {
         _pixelsWide = image->getWidth();
         _pixelsHigh = image->getHeight();
@@ -166,7 +170,38 @@ bool Texture2D::initWithData(const void* data, PixelFormat format, int pixelsWid
     return true;
 }
 
+bool Texture2D::initWithCompressedData(const void* data, std::size_t bytes, uint32_t glFormat, int pixelsWide,
+                                       int pixelsHigh) {
+    if (!data || bytes == 0 || pixelsWide <= 0 || pixelsHigh <= 0 || pixelsWide > Image::kMaxDimension ||
+        pixelsHigh > Image::kMaxDimension) {
+        log("Texture2D: bad compressed texture of %d x %d (%zu bytes)", pixelsWide, pixelsHigh, bytes);
+        return false;
+    }
+    _pixelsWide = pixelsWide;
+    _pixelsHigh = pixelsHigh;
+    _format = PixelFormat::ASTC;
+    _premultiplied = true;
+    _compressedBytes = bytes;
+    if (!g_glAvailable) return true;
+
+    ++g_contentGeneration;
+    if (!_name) glGenTextures(1, &_name);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, _name);
+    glCompressedTexImage2D(GL_TEXTURE_2D, 0, GLenum(glFormat), pixelsWide, pixelsHigh, 0, GLsizei(bytes),
+                           data);
+    applyParameters();
+    const GLenum err = glGetError();
+    if (err != GL_NO_ERROR) {
+        log("Texture2D: compressed upload of %d x %d (format 0x%x) failed (GL error 0x%x)", pixelsWide,
+            pixelsHigh, glFormat, err);
+        return false;
+    }
+    return true;
+}
+
 bool Texture2D::updateWithData(const void* data, int x, int y, int width, int height) {
+    if (_format == PixelFormat::ASTC) return false;
     if (!data || x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > _pixelsWide ||
         y + height > _pixelsHigh) {
         return false;
@@ -181,6 +216,7 @@ bool Texture2D::updateWithData(const void* data, int x, int y, int width, int he
 }
 
 std::size_t Texture2D::getByteSize() const {
+    if (_format == PixelFormat::ASTC) return _compressedBytes;
     return std::size_t(_pixelsWide) * std::size_t(_pixelsHigh) * std::size_t(bytesPerPixel(_format));
 }
 

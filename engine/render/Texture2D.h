@@ -13,18 +13,19 @@ namespace eng {
 
 class Image;
 
-// A GL texture (RGBA8, RGB565 or A8). Points equal pixels (content scale 1). Without a
-// GL context (null backend) a texture keeps its size only, so everything that
+// A GL texture (RGBA8, RGB565, A8, or ASTC blocks as the asset generator wrote them). Points equal pixels
+// (content scale 1). Without a GL context (null backend) a texture keeps its size only, so everything that
 // lays out by texture size behaves as in a real run.
 class Texture2D : public Ref {
 public:
-    enum class PixelFormat { RGBA8888, RGB565, A8 };
+    enum class PixelFormat { RGBA8888, RGB565, A8, ASTC };
     // Pictures without alpha from this many pixels up are kept in 16 bits (RGB565, dithered):
     // half the memory of the large opaque backgrounds.
     static constexpr long kSixteenBitMinPixels = 512L * 512L;
 
     static Texture2D* create();
     // Uploads the image (premultiplied here if it is not yet); size only for a header-only image.
+    // A compressed image goes up as it is (glCompressedTexImage2D).
     static Texture2D* createWithImage(Image* image);
     ~Texture2D() override;
 
@@ -33,7 +34,11 @@ public:
     // data is 2 bytes a pixel.
     bool initWithData(const void* data, PixelFormat format, int pixelsWide, int pixelsHigh,
                       bool premultiplied = true);
-    // Replaces a sub-rectangle (rows top to bottom in data, y from the top).
+    // Compressed blocks (premultiplied) in a GL_COMPRESSED_* format; false (one log line) when
+    // the GL refuses them.
+    bool initWithCompressedData(const void* data, std::size_t bytes, uint32_t glFormat, int pixelsWide,
+                                int pixelsHigh);
+    // Replaces a sub-rectangle (not of a compressed texture) (rows top to bottom in data, y from the top).
     bool updateWithData(const void* data, int x, int y, int width, int height);
 
     GLuint getName() const { return _name; }
@@ -42,7 +47,8 @@ public:
     Size getContentSize() const { return Size(float(_pixelsWide), float(_pixelsHigh)); }
     PixelFormat getPixelFormat() const { return _format; }
     bool hasPremultipliedAlpha() const { return _premultiplied; }
-    // GPU bytes this texture holds (its size and format), also counted in null mode.
+    // GPU bytes this texture holds (its size and format, a compressed one its blocks), also
+    // counted in null mode.
     std::size_t getByteSize() const;
 
     void setAntiAliasTexParameters();  // linear (default)
@@ -72,6 +78,7 @@ private:
     int _pixelsHigh = 0;
     PixelFormat _format = PixelFormat::RGBA8888;
     bool _premultiplied = true;
+    std::size_t _compressedBytes = 0;
     bool _antialias = true;
     bool _repeat = false;
     std::string _path;

@@ -10,6 +10,7 @@
 #include "engine/core/Director.h"
 #include "engine/render/Image.h"
 #include "engine/render/Texture2D.h"
+#include "engine/render/TextureFormats.h"
 
 #ifdef __EMSCRIPTEN__
 extern "C" void tuppo_web_prefetch(const char* path, void (*done)(void*), void* arg);
@@ -55,6 +56,39 @@ TextureCache::~TextureCache() {
     _wake.notify_all();
     for (auto& worker : _workers) worker.join();
     for (auto& entry : _textures) entry.second->release();
+}
+
+std::string TextureCache::compressedPathOf(const std::string& path) {
+    const std::string png = ".png";
+    if (path.size() <= png.size() || path.compare(path.size() - png.size(), png.size(), png) != 0) return {};
+    return path.substr(0, path.size() - png.size()) + ".astc";
+}
+
+bool TextureCache::loadPicture(const std::string& path, bool headerOnly, bool compressed, int maxSide,
+                               Image& image) {
+    const std::string copy = compressed && !headerOnly ? compressedPathOf(path) : std::string();
+    // Small pictures have no copy (it would not pay): that is no fault and costs no line.
+    if (!copy.empty() && FileUtils::getInstance()->isFileExist(copy)) {
+        Image header;
+        const bool sized = header.initWithImageFileHeader(path);
+        if (!sized) return false;
+        Data bytes;
+        if (!FileUtils::getInstance()->getContents(copy, bytes)) {
+            log("TextureCache: cannot read %s; loading the PNG", copy.c_str());
+        } else if (!image.initWithAstcData(bytes.getBytes(), bytes.getSize())) {
+            log("TextureCache: cannot use %s (%s); loading the PNG", copy.c_str(),
+                image.getLastError().c_str());
+        } else if (image.getWidth() != header.getWidth() || image.getHeight() != header.getHeight()) {
+            log("TextureCache: %s is %d x %d, its picture %d x %d; loading the PNG", copy.c_str(),
+                image.getWidth(), image.getHeight(), header.getWidth(), header.getHeight());
+        } else {
+            return true;
+        }
+    }
+    const bool ok =
+        headerOnly ? image.initWithImageFileHeader(path, maxSide) : image.initWithImageFile(path, maxSide);
+    if (ok && !headerOnly && image.hasAlpha()) image.premultiplyAlpha();
+    return ok;
 }
 
 std::string TextureCache::resolve(const std::string& path) const {
@@ -103,9 +137,10 @@ Texture2D* TextureCache::addImage(const std::string& path, int maxSide) {
     FileStamp stamp;
     const bool stamped = stampOf(key, stamp);
     Image image;
-    const bool ok = Texture2D::isGLAvailable() ? image.initWithImageFile(key, maxSide)
-                                               : image.initWithImageFileHeader(key, maxSide);
-    if (!ok) return nullptr;
+    // A reduced decode asks for fewer pixels than the file has: the full-size copy does not serve.
+    if (!loadPicture(key, !Texture2D::isGLAvailable(), maxSide <= 0 && TextureFormats::takesAstc(), maxSide,
+                     image))
+        return nullptr;
     Texture2D* texture = addImage(&image, key);
     if (texture && stamped) _stamps[key] = stamp;
     return texture;
@@ -116,6 +151,11 @@ Texture2D* TextureCache::addImage(Image* image, const std::string& key) {
     auto it = _textures.find(key);
     if (it != _textures.end()) return it->second;
     Texture2D* texture = Texture2D::createWithImage(image);
+    if (!texture && image->isCompressed()) {
+        // The GL said it takes the format but refused these blocks: the picture itself.
+        Image picture;
+        if (loadPicture(key, false, false, 0, picture)) texture = Texture2D::createWithImage(&picture);
+    }
     if (!texture) {
         log("TextureCache: cannot make a texture of %s", key.c_str());
         return nullptr;
@@ -176,7 +216,7 @@ void TextureCache::addImageAsync(const std::string& path, std::function<void(Tex
     if (_workers.empty()) startWorkers();
     {
         std::lock_guard<std::mutex> lock(_mutex);
-        _jobs.push_back({key, key, !Texture2D::isGLAvailable()});
+        _jobs.push_back({key, key, !Texture2D::isGLAvailable(), TextureFormats::takesAstc()});
     }
     _wake.notify_one();
 #endif
@@ -229,9 +269,9 @@ std::size_t TextureCache::addImagesNow(const std::vector<std::string>& paths) {
         }
     }
     const bool headerOnly = !Texture2D::isGLAvailable();
-    auto decode = [headerOnly](Decode& d) {
-        d.ok = headerOnly ? d.image.initWithImageFileHeader(d.key) : d.image.initWithImageFile(d.key);
-        if (d.ok && !headerOnly && d.image.hasAlpha()) d.image.premultiplyAlpha();
+    const bool compressed = TextureFormats::takesAstc();
+    auto decode = [headerOnly, compressed](Decode& d) {
+        d.ok = loadPicture(d.key, headerOnly, compressed, 0, d.image);
     };
 #ifdef __EMSCRIPTEN__
     // The browser build has no threads: one after another.
@@ -268,9 +308,7 @@ void TextureCache::workerLoop(Director* director) {
         FileStamp stamp;
         const bool stamped = stampOf(job.path, stamp);
         auto* image = new (std::nothrow) Image();
-        bool ok = image && (job.headerOnly ? image->initWithImageFileHeader(job.path)
-                                           : image->initWithImageFile(job.path));
-        if (ok && !job.headerOnly && image->hasAlpha()) image->premultiplyAlpha();
+        const bool ok = image && loadPicture(job.path, job.headerOnly, job.compressed, 0, *image);
         if (!ok && image) {
             image->release();
             image = nullptr;

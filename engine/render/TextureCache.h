@@ -18,6 +18,10 @@ class Image;
 class Texture2D;
 
 // Textures by key (the resolved file path, or a key the caller gives).
+// Where the GL takes ASTC (TextureFormats), a picture "x.png" with a compressed copy
+// "x.astc" beside it (written by the asset generator) is loaded from the copy: a quarter
+// of the memory or less. A copy that is unreadable, cut short or of another size than
+// the PNG is passed over with one log line, and the PNG is loaded.
 // Main thread only, except for the decode workers of addImageAsync, which
 // touch nothing but their own job; GL upload and the call-back run on the
 // main thread through the Director's queue.
@@ -60,6 +64,14 @@ public:
     std::size_t getCachedTextureCount() const { return _textures.size(); }
     // GPU bytes of the cached textures.
     std::size_t getTotalTextureBytes() const;
+    // The compressed copy looked for beside a picture ("a/b.png" -> "a/b.astc"); empty for
+    // other files.
+    static std::string compressedPathOf(const std::string& path);
+    // Decodes the picture at the resolved path: from its compressed copy when `compressed`
+    // and the copy is sound, else from the file itself (header only, or a JPEG reduced to
+    // maxSide, as Image does). False when the file itself cannot be read.
+    static bool loadPicture(const std::string& path, bool headerOnly, bool compressed, int maxSide,
+                            Image& image);
     // Workers in the decode pool (the machine's cores).
     std::size_t getWorkerCount() const { return _workers.size(); }
 
@@ -74,6 +86,7 @@ private:
         std::string key;
         std::string path;
         bool headerOnly = false;
+        bool compressed = false;
     };
     // False when the file cannot be looked at (then it is never reloaded).
     static bool stampOf(const std::string& path, FileStamp& stamp);

@@ -19,6 +19,7 @@
 #include "game/app/HomeLayer.h"
 #include "game/app/Loading.h"
 #include "game/app/PageRegistry.h"
+#include "game/app/PageWait.h"
 #include "game/app/Resourses.h"
 #include "game/app/ScoringSystem.h"
 #include "game/platform/ANDROIDPlayMovie.h"
@@ -259,6 +260,10 @@ eng::Scene* GameApp::createHomeScene() {
 }
 
 void GameApp::showPage(PageId page, int level, int num) {
+    PageWait::openWhenReady([this, page, level, num] { openPage(page, level, num); });
+}
+
+void GameApp::openPage(PageId page, int level, int num) {
     PageRegistry* pages = PageRegistry::getInstance();
     if (!pages->hasPage(page)) {
         eng::log("GameApp: no page is registered for %s; staying on the current page",
@@ -269,13 +274,17 @@ void GameApp::showPage(PageId page, int level, int num) {
 }
 
 void GameApp::startFlyGame(int level) {
+    PageWait::openWhenReady([this, level] { openFlyGame(level); });
+}
+
+void GameApp::openFlyGame(int level) {
     currentLevel = level;
     std::string name = levelName(level);
     umeng::MobClickCpp::startLevel(name.c_str());
     umeng::MobClickCpp::endLogPageView(name.c_str());
     // The level builds synchronously; its pictures decode side by side first.
     eng::TextureCache::getInstance()->addImagesNow(Loading::levelPictures(level));
-    showPage(PageId::FlyGame, level);
+    openPage(PageId::FlyGame, level, 0);
 }
 
 void GameApp::toResume() {
@@ -287,7 +296,7 @@ void GameApp::toContinue(int level) {
 }
 
 void GameApp::gotoHome() {
-    showScene(createHomeScene(), "the home screen");
+    PageWait::openWhenReady([this] { showScene(createHomeScene(), "the home screen"); });
 }
 
 void GameApp::gotoCards() {
@@ -295,8 +304,10 @@ void GameApp::gotoCards() {
 }
 
 void GameApp::toParent() {
-    umeng::MobClickCpp::event("parent");
-    showPage(PageId::Parents);
+    PageWait::openWhenReady([this] {
+        umeng::MobClickCpp::event("parent");
+        openPage(PageId::Parents, 0, 0);
+    });
 }
 
 void GameApp::toMoreGame() {

@@ -42,6 +42,7 @@ public:
     void clearFlyGameRecord();
 
     // Navigation: each replaces the running scene with a new one at once.
+    // The page openers: at once, or after a PageWait while the files are still arriving.
     void startFlyGame(int level);
     void toResume();
     void toContinue(int level);
@@ -50,8 +51,9 @@ public:
     void toParent();
     void toMoreGame();
     void toWenhao();
-    // A page of the registry by its id (every method above but gotoHome comes
-    // through here); an unregistered one logs and keeps the current page.
+    // A page of the registry by its id, opened like the others (every method
+    // above but gotoHome builds its page from the registry); an unregistered
+    // one logs and keeps the current page.
     void showPage(PageId page, int level = 0, int num = 0);
 
     // Drops the sheets and pictures that no page holds any more (those a page asked for
@@ -97,4 +99,7 @@ private:
     // Replaces the running scene (or runs the first one); a null scene logs
     // and keeps the current page.
     void showScene(eng::Scene* scene, const char* what);
+    // The registry's page at once (inside a PageWait).
+    void openPage(PageId page, int level, int num);
+    void openFlyGame(int level);
 };

@@ -28,6 +28,8 @@ const W = 800, H = 450, DPR = 1.5;
 // The promotion servers are build settings that no test server answers: the
 // game treats them as offline, and only their refused connections are expected.
 const PROMO_HOSTS = ['http://127.0.0.1:18080'];
+// What the puzzle album must show: its title and its top board.
+const ALBUM_PICTURES = ['memorycardachieve/image/c_achieve.png', 'public/ui/p_ui_board.png'];
 
 const failures = [];
 const errors = [];
@@ -113,6 +115,62 @@ async function tapQuery(query, what) {
   return !!p;
 }
 async function back() { await page.keyboard.press('Escape'); await sleep(200); }
+// The screen against the picture files themselves: for each whole picture on the screen
+// (the probe's list), points of the screenshot inside it are compared with the file's own
+// pixels drawn into the same rectangle. A picture counts as drawn when most of its opaque
+// points match (other pictures may lie over part of it). Every file named must be drawn.
+async function picturesDrawn(what, files) {
+  const list = await probe('pictures');
+  const png = await page.screenshot({ encoding: 'base64' });
+  const result = await page.evaluate(async (png, list, files, W, H) => {
+    const load = (src) => new Promise((ok, fail) => { const i = new Image(); i.onload = () => ok(i); i.onerror = fail; i.src = src; });
+    const screen = await load('data:image/png;base64,' + png);
+    const sw = screen.naturalWidth, sh = screen.naturalHeight;
+    const sc = document.createElement('canvas'); sc.width = sw; sc.height = sh;
+    const sx = sc.getContext('2d', { willReadFrequently: true });
+    sx.drawImage(screen, 0, 0);
+    const shotPixels = sx.getImageData(0, 0, sw, sh).data;
+    const out = {};
+    for (const pic of list) {
+      if (!files.includes(pic.file)) continue;
+      let bytes;
+      try { bytes = FS.readFile('/assets/' + pic.file); } catch (e) { out[pic.file] = { error: 'not in memory' }; continue; }
+      const type = /\.jpe?g$/i.test(pic.file) ? 'image/jpeg' : 'image/png';
+      const bitmap = await createImageBitmap(new Blob([bytes], { type }));
+      // The sprite's rectangle in screenshot pixels (design y is up).
+      const left = pic.at[0] / 1920 * sw, right = (pic.at[0] + pic.at[2]) / 1920 * sw;
+      const top = (1080 - pic.at[1] - pic.at[3]) / 1080 * sh, bottom = (1080 - pic.at[1]) / 1080 * sh;
+      const x0 = Math.max(0, Math.floor(left)), x1 = Math.min(sw, Math.ceil(right));
+      const y0 = Math.max(0, Math.floor(top)), y1 = Math.min(sh, Math.ceil(bottom));
+      if (x1 - x0 < 4 || y1 - y0 < 4) continue;
+      const pc = document.createElement('canvas'); pc.width = sw; pc.height = sh;
+      const px = pc.getContext('2d', { willReadFrequently: true });
+      // The part of the picture the sprite shows, in the file's pixels (the texture may be scaled).
+      const fx = bitmap.width / pic.size[0], fy = bitmap.height / pic.size[1];
+      px.drawImage(bitmap, pic.part[0] * fx, pic.part[1] * fy, pic.part[2] * fx, pic.part[3] * fy,
+                   left, top, right - left, bottom - top);
+      const own = px.getImageData(0, 0, sw, sh).data;
+      let opaque = 0, same = 0;
+      for (let y = y0 + 1; y < y1 - 1; y += Math.max(1, Math.floor((y1 - y0) / 40))) {
+        for (let x = x0 + 1; x < x1 - 1; x += Math.max(1, Math.floor((x1 - x0) / 40))) {
+          const i = (y * sw + x) * 4;
+          if (own[i + 3] < 250) continue;
+          ++opaque;
+          if (Math.abs(own[i] - shotPixels[i]) + Math.abs(own[i + 1] - shotPixels[i + 1]) +
+              Math.abs(own[i + 2] - shotPixels[i + 2]) < 48) ++same;
+        }
+      }
+      const score = opaque ? same / opaque : 0;
+      if (!out[pic.file] || out[pic.file].score < score) out[pic.file] = { score, opaque };
+    }
+    return out;
+  }, png, list || [], files, W, H);
+  for (const file of files) {
+    const r = result[file];
+    check(!!r && r.score >= 0.6, `${what}: ${file} is drawn (` +
+          (r ? (r.error || `${Math.round(r.score * 100)} % of ${r.opaque} points match the file`) : 'not on the screen') + ')');
+  }
+}
 async function shot(name) {
   await sleep(250);
   const file = path.join(outDir, `web-${String(++step).padStart(2, '0')}-${name}.png`);
@@ -346,9 +404,26 @@ await page.reload();
 state = await reachPage('HomeLayer', 60000);
 check(!!state, 'offline, the game starts again to the home screen');
 await shot('home-offline');
-// A page whose files this tab has not read yet is not opened offline here: its first read of
-// a file is a synchronous request, which the service worker does not answer reliably offline
-// (an open fault of the browser build, see the report).
+// Offline, pages this tab has not shown yet: the puzzle (opened online before the reload,
+// not in this tab) and its album, never opened online. Each must show its pictures: what
+// is on the screen where a picture is drawn must be the picture itself.
+await tapQuery('home:1', 'offline, the puzzle button');
+state = await reachPage('MemoryCard', 30000);
+check(!!state, 'offline, the puzzle opens');
+await waitFor(async () => { const p = await probe('puzzle'); return p && p.playable ? p : null; }, 30000,
+              'offline, the puzzle can be played');
+await sleep(800);
+await picturesDrawn('offline, the puzzle', ['memorycard/image/chengjiuBg.png', 'memorycard/image/c_bg.jpg']);
+await shot('puzzle-offline');
+await tapQuery('puzzle-medal', 'offline, the puzzle\'s medal');
+state = await reachPage('Achieve', 30000);
+check(!!state, 'offline, the puzzle album opens (never opened online)');
+await sleep(1200);
+await picturesDrawn('offline, the puzzle album', ALBUM_PICTURES);
+await shot('album-offline');
+const syncReads = await page.evaluate(() => Module.tuppoAssets.syncReads.slice());
+check(syncReads.length === 0, 'no file was read before it was fetched' +
+      (syncReads.length ? ': ' + syncReads.join(', ') : ''));
 
 check(errors.length === 0, 'no error in the browser console' + (errors.length ? ':\n  ' + errors.join('\n  ') : ''));
 await browser.close();

@@ -567,6 +567,28 @@ def check_placements(c, size):
             c.ok(wh[0] >= SCREEN_W, f"{rel}: {wh[0]} px wide leaves black at the sides of the parents' page")
 
 
+def check_compressed(c):
+    """Every ASTC copy is a 2-D file of whole blocks, the size of the PNG beside it."""
+    for d, _dirs, names in os.walk(c.root):
+        for n in sorted(names):
+            if not n.endswith(".astc"):
+                continue
+            rel = os.path.relpath(os.path.join(d, n), c.root)
+            png = os.path.join(d, n[:-5] + ".png")
+            if not c.ok(os.path.isfile(png), f"{rel}: no PNG beside it"):
+                continue
+            with open(os.path.join(d, n), "rb") as f:
+                data = f.read()
+            if not c.ok(len(data) >= 16 and data[:4] == b"\x13\xab\xa1\x5c", f"{rel}: not an ASTC file"):
+                continue
+            bx, by, bz = data[4], data[5], data[6]
+            w, h, z = (int.from_bytes(data[7 + 3 * i:10 + 3 * i], "little") for i in range(3))
+            blocks = -(-w // bx) * -(-h // by)
+            c.ok(bz == 1 and z == 1, f"{rel}: not 2-D ({bx} x {by} x {bz}, depth {z})")
+            c.ok(len(data) == 16 + 16 * blocks, f"{rel}: {len(data) - 16} bytes of blocks, {16 * blocks} expected")
+            c.ok(image_size(png) == (w, h), f"{rel}: {w} x {h}, its PNG {image_size(png)}")
+
+
 def check_budgets(c):
     total = 0
     for p in PRELOADED:
@@ -598,6 +620,7 @@ def main():
     check_strips(c)
     check_hud(c)
     check_pages(c)
+    check_compressed(c)
     tex, size = check_budgets(c)
     for f in c.failures:
         print("FAIL:", f)

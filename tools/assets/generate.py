@@ -1249,6 +1249,41 @@ def job_data():
 
 # ------------------------------------------------------------------ driver
 
+# ------------------------------------------------------------------ compressed copies
+
+# Pictures from this many pixels up get an ASTC copy beside the PNG ("x.png" -> "x.astc"), which
+# the engine takes where the GPU reads ASTC: 1 byte a pixel at 4 x 4 blocks (RGBA8: 4, RGB565: 2),
+# 0.44 at 6 x 6 for the opaque backgrounds, whose soft gradients hide the coarser blocks. Below
+# it the copies would save little and only add to the download.
+ASTC_MIN_PIXELS = 256 * 256
+ASTCENC = shutil.which("astcenc")
+
+
+def astc_copy(item):
+    """(path, PNG bytes) -> (copy path, .astc bytes): premultiplied as the engine draws, fast preset."""
+    path, png = item
+    img = Image.open(io.BytesIO(png))
+    block = "6x6" if img.mode == "RGB" else "4x4"
+    with tempfile.TemporaryDirectory() as d:
+        src, dst = os.path.join(d, "in.png"), os.path.join(d, "out.astc")
+        with open(src, "wb") as f:
+            f.write(png)
+        subprocess.run([ASTCENC, "-cl", src, dst, block, "-fast", "-pp-premultiply", "-silent", "-j", "1"],
+                       check=True, stdout=subprocess.DEVNULL)
+        with open(dst, "rb") as f:
+            return path[:-4] + ".astc", f.read()
+
+
+def astc_candidates(files):
+    out = []
+    for p in sorted(files):
+        if p.endswith(".png"):
+            w, h = Image.open(io.BytesIO(files[p])).size
+            if w * h >= ASTC_MIN_PIXELS:
+                out.append((p, files[p]))
+    return out
+
+
 def run_job(job):
     fn, arg = job
     return JOBS[fn](*arg) if isinstance(arg, tuple) else JOBS[fn](arg)
@@ -1291,7 +1326,11 @@ def input_hash():
                     h.update(f.read())
     with open(FONT_SRC, "rb") as f:
         h.update(hashlib.sha256(f.read()).digest())
-    for cmd in (["rsvg-convert", "--version"], ["espeak-ng", "--version"], ["lame", "--version"], ["sox", "--version"]):
+    h.update(f"astcenc={ASTCENC}".encode())
+    tools = [["rsvg-convert", "--version"], ["espeak-ng", "--version"], ["lame", "--version"], ["sox", "--version"]]
+    if ASTCENC:
+        tools.append([ASTCENC, "-version"])
+    for cmd in tools:
         h.update(subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT).stdout.split(b"\n")[0])
     return h.hexdigest()
 
@@ -1323,6 +1362,11 @@ def main():
                 raise SystemExit(f"assets: two jobs wrote {sorted(dup)}")
             files.update(f)
             contacts.update(c)
+        if ASTCENC:
+            for path, data in pool.imap_unordered(astc_copy, astc_candidates(files), chunksize=1):
+                files[path] = data
+        else:
+            print("assets: astcenc is missing (apt-get install astcenc): no compressed copies, the game loads the PNGs")
     missing = [p for _k, p in catalogue.entries(ROOT) if p not in files]
     if missing:
         raise SystemExit(f"assets: the generator has no recipe for {missing}")

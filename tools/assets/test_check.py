@@ -48,6 +48,16 @@ def write(rel, data):
     return touching(rel, apply)
 
 
+def cut_short(rel, keep):
+    def apply(root):
+        p = os.path.join(root, rel)
+        with open(p, "rb") as f:
+            data = f.read()
+        with open(p, "wb") as f:
+            f.write(data[:keep])
+    return touching(rel, apply)
+
+
 def silence(rel):
     return touching(rel, lambda root: subprocess.run(
         ["sox", "-n", "-r", "44100", os.path.join(root, rel), "trim", "0", "0.5"], check=True))
@@ -147,6 +157,8 @@ CASES = [
     ("English word on the play button", edit_plist("memorycard/image/c_objectinfo2.plist", lambda d: d["obj5"][6].update(positionY=250.0)), "c_objectinfo2"),
     ("album panel with gaps", picture("memorycardachieve/image/c_bg_03.png", blank(1800, 780)), "c_bg_03.png"),
     ("last album panel short of the bottom", picture("memorycardachieve/image/c_bg_05.png", blank(1920, 845)), "c_bg_05.png"),
+    ("compressed copy cut short", cut_short("home/home_bj.astc", -16), "home_bj.astc"),
+    ("compressed copy of another size", picture("flygame/gui/w_bg.png", blank(1000, 820)), "w_bg.astc"),
     ("parents' paper narrower than the screen", picture("forparents/image/t_wordbg.png", blank(1500, 860)), "t_wordbg.png"),
 ]
 
@@ -164,6 +176,7 @@ def run(root):
     check.check_strips(c)
     check.check_hud(c)
     check.check_pages(c)
+    check.check_compressed(c)
     return c.failures
 
 

@@ -1,8 +1,11 @@
 // The page around the game: sets up Emscripten's Module (canvas, assets on
 // demand, the IndexedDB store, sound, HTTP, the host's actions), then loads
-// tuppo.js. Assets are fetched when the game reads them; the few the first
-// frames need (the loading scene's pictures, the font) are fetched while the
-// code compiles.
+// tuppo.js. The few assets the first frames need (the loading scene's
+// pictures, the font, home) are fetched while the code compiles; the rest of
+// the folder follows in the background once home is up, and a page that is
+// opened before it has all arrived waits for it (the game asks through
+// tuppo_web_assets_pending), so no file is ever read over the network while
+// the game waits for it.
 (function () {
   'use strict';
   var canvas = document.getElementById('canvas');
@@ -11,11 +14,19 @@
   var DATA_ROOT = '/data';
 
   function log(text) { if (window.console) console.log('tuppo: ' + text); }
+  // When each step of the start was done (ms since the page was asked for), for the figures.
+  var times = window.tuppoTimes = {};
+  function mark(what) { times[what] = Math.round(performance.now()); }
+  mark('page script');
 
   // ---------------- assets ----------------
   var assets = {
     index: null,     // { files: {path: size}, boot: [path...] }
     pending: {},     // path -> Promise
+    failed: {},      // path -> true: its fetch failed (tried again when the browser is back online)
+    filling: null,   // the background fetch of the whole folder, once started
+    complete: false, // every file is in memory
+    syncReads: [],   // files the game read before their bytes were here (must stay empty)
     url: function (path) { return 'assets/' + path.split('/').map(encodeURIComponent).join('/'); },
     relative: function (fullPath) {
       return fullPath.indexOf(ASSET_ROOT) === 0 ? fullPath.substring(ASSET_ROOT.length) : null;
@@ -35,16 +46,60 @@
         return r.arrayBuffer();
       }).then(function (buf) {
         if (!node.contents) node.contents = new Uint8Array(buf);
+        delete assets.failed[rel];
       }).catch(function (e) {
+        assets.failed[rel] = true;
         log('asset ' + rel + ' not loaded: ' + e.message);
       }).then(function () { delete assets.pending[rel]; });
       assets.pending[rel] = p;
       return p;
     },
-    // Synchronous fallback for a read the game makes before the bytes are
-    // there (a page's own pictures): one blocking request, served by the
-    // service worker's cache once the game has been opened.
+    // Every file of the folder that is not in memory yet, 32 requests at a time
+    // (the files are small: round trips, not bytes, set the pace).
+    // Resolves once each has arrived or failed; a later call after failures
+    // (back online) tries those again.
+    fillAll: function () {
+      if (assets.filling) return assets.filling;
+      var todo = Object.keys(assets.index.files).filter(function (rel) {
+        var node = assets.nodeOf(rel);
+        return node && !node.contents;
+      });
+      var next = 0;
+      function worker() {
+        if (next >= todo.length) return Promise.resolve();
+        return assets.load(ASSET_ROOT + todo[next++]).then(worker);
+      }
+      var workers = [];
+      for (var i = 0; i < 32; ++i) workers.push(worker());
+      var started = Date.now();
+      assets.filling = Promise.all(workers).then(function () {
+        mark('asset folder');
+        var failed = Object.keys(assets.failed).length;
+        log('asset folder in memory in ' + (Date.now() - started) + ' ms' +
+            (failed ? ' (' + failed + ' files could not be fetched)' : ''));
+      });
+      return assets.filling;
+    },
+    // What the game's pages wait for: files neither in memory nor failed.
+    progress: function () {
+      var files = assets.index ? Object.keys(assets.index.files) : [];
+      if (assets.complete) return { pending: 0, total: files.length };
+      if (assets.index) assets.fillAll();
+      var pending = 0;
+      files.forEach(function (rel) {
+        if (assets.failed[rel]) return;
+        var node = assets.nodeOf(rel);
+        if (node && !node.contents) ++pending;
+      });
+      assets.complete = pending === 0 && !Object.keys(assets.failed).length;
+      return { pending: pending, total: files.length };
+    },
+    // Last resort for a read before the bytes are here: a blocking request,
+    // which the offline copy does not reliably answer. The pages wait for the
+    // folder, so this is a fault when it happens, and says so.
     loadNow: function (node, rel) {
+      assets.syncReads.push(rel);
+      console.error('tuppo: ' + rel + ' was read before it was fetched');
       var xhr = new XMLHttpRequest();
       xhr.open('GET', assets.url(rel), false);
       xhr.overrideMimeType('text/plain; charset=x-user-defined');
@@ -394,6 +449,13 @@
   ['pointerdown', 'touchend', 'keydown', 'mousedown'].forEach(function (type) {
     window.addEventListener(type, audio.unlock, { capture: true, passive: true });
   });
+  // Files that failed while offline are fetched again once the network is back.
+  window.addEventListener('online', function () {
+    if (!assets.index || !Object.keys(assets.failed).length) return;
+    assets.failed = {};
+    assets.filling = null;
+    assets.fillAll();
+  });
   document.addEventListener('visibilitychange', function () {
     audio.setHidden(document.visibilityState === 'hidden');
     // A hidden tab may never come back: what is flushed is already stored.
@@ -419,12 +481,28 @@
     print: function (text) { console.log(text); },
     printErr: function (text) { console.warn(text); },
     locateFile: function (name) { return name; },
+    // The code and the asset index load side by side; the game starts once
+    // the index is mounted and what the first frames read is in memory.
     preRun: [function () {
-      assets.mount();
+      Module.addRunDependency('tuppo-boot-assets');
+      indexReady.then(function () {
+        assets.mount();
+        return bootFiles;
+      }).then(function (pairs) {
+        mark('boot assets');
+        pairs.forEach(function (pair) {
+          var node = pair[1] && assets.nodeOf(pair[0]);
+          if (node && !node.contents) node.contents = new Uint8Array(pair[1]);
+        });
+        Module.removeRunDependency('tuppo-boot-assets');
+      }).catch(function (e) {
+        console.error('tuppo: the game could not start: ' + (e && e.message || e));
+      });
       storage.mount();
       try { FS.mkdir('/tmp'); } catch (e) {}
     }],
     onRuntimeInitialized: function () {
+      mark('code ready');
       if (status) status.style.display = 'none';
       armBack();
     },
@@ -433,31 +511,30 @@
     },
   };
 
+  // The index, then the files the first frames read (fetched while the code compiles).
+  var indexReady = fetch('assets-index.json').then(function (r) {
+    if (!r.ok) throw new Error('HTTP ' + r.status + ' for the asset index');
+    return r.json();
+  }).then(function (index) {
+    assets.index = index;
+    mark('asset index');
+    return index;
+  });
+  var bootFiles = indexReady.then(function (index) {
+    return Promise.all(index.boot.map(function (rel) {
+      return fetch(assets.url(rel)).then(function (r) { return r.ok ? r.arrayBuffer() : null; })
+        .then(function (buf) { return [rel, buf]; }).catch(function () { return [rel, null]; });
+    }));
+  });
+  // A failed start is reported once, by preRun.
+  bootFiles.catch(function () {});
+
   function boot() {
-    fetch('assets-index.json').then(function (r) { return r.json(); }).then(function (index) {
-      assets.index = index;
-      // What the first frames need arrives while the code compiles.
-      var early = Promise.all(index.boot.map(function (rel) {
-        return fetch(assets.url(rel)).then(function (r) { return r.ok ? r.arrayBuffer() : null; })
-          .then(function (buf) { return [rel, buf]; }).catch(function () { return [rel, null]; });
-      }));
-      Module.preRun.push(function () {
-        Module.addRunDependency('tuppo-boot-assets');
-        early.then(function (pairs) {
-          pairs.forEach(function (pair) {
-            var node = pair[1] && assets.nodeOf(pair[0]);
-            if (node && !node.contents) node.contents = new Uint8Array(pair[1]);
-          });
-          Module.removeRunDependency('tuppo-boot-assets');
-        });
-      });
-      var script = document.createElement('script');
-      script.src = 'tuppo.js';
-      script.async = true;
-      document.body.appendChild(script);
-    }).catch(function (e) {
-      console.error('tuppo: the game could not start: ' + e.message);
-    });
+    var script = document.createElement('script');
+    script.src = 'tuppo.js';
+    script.onload = function () { mark('tuppo.js'); };
+    script.async = true;
+    document.body.appendChild(script);
   }
 
   if ('serviceWorker' in navigator && location.protocol !== 'file:') {

@@ -28,6 +28,7 @@
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/TextureCache.h"
+#include "engine/render/TextureFormats.h"
 #include "game/DialogTaps.h"
 #include "game/app/GameApp.h"
 #include "game/app/HomeLayer.h"
@@ -81,8 +82,13 @@ protected:
         return session->currentPage() == page;
     }
 
-    // Texture memory a page may hold (RGBA8): the budget of a low-end phone.
+    // Texture memory a page may hold: the budget of a low-end phone, half of it where the
+    // pictures come as compressed copies (the GL takes ASTC).
     static constexpr std::size_t kTextureBudget = std::size_t(96) << 20;
+    static constexpr std::size_t kCompressedTextureBudget = std::size_t(48) << 20;
+    static std::size_t textureBudget() {
+        return eng::TextureFormats::takesAstc() ? kCompressedTextureBudget : kTextureBudget;
+    }
 
     // On the first drawn frame of each page: every sprite that shows has its picture
     // (a texture on the GPU) and the textures fit the budget. A frame missing from its
@@ -112,7 +118,7 @@ protected:
         EXPECT_TRUE(bare.empty()) << page << " drew " << bare.size() << " sprites without a picture, first "
                                   << (bare.empty() ? "" : bare.front());
         const std::size_t bytes = eng::TextureCache::getInstance()->getTotalTextureBytes();
-        EXPECT_LE(bytes, kTextureBudget) << page << " holds " << bytes / 1048576.0 << " MiB of textures";
+        EXPECT_LE(bytes, textureBudget()) << page << " holds " << bytes / 1048576.0 << " MiB of textures";
         ++pagesChecked;
     }
 
@@ -137,7 +143,7 @@ protected:
     // The screen at 1920 x 1080 into the build directory; it must be a picture, not a blank.
     void shot(const std::string& name) {
         checkNewPage();
-        EXPECT_LE(eng::TextureCache::getInstance()->getTotalTextureBytes(), kTextureBudget)
+        EXPECT_LE(eng::TextureCache::getInstance()->getTotalTextureBytes(), textureBudget())
             << name << ": textures over the budget";
         collectErrors();
         char file[256];

@@ -222,10 +222,13 @@ TEST(DesktopOptions, ParsesTheCommandLine) {
     }
     DesktopOptions o;
     std::string error;
-    const char* args[] = {"tuppo", "--assets", "/a", "--data-dir", "/d", "--script", "s.txt", "--no-vsync"};
-    ASSERT_TRUE(DesktopOptions::parse(8, args, o, error));
+    EXPECT_FALSE(o.pngTextures);
+    const char* args[] = {"tuppo",    "--assets", "/a",         "--data-dir",    "/d",
+                          "--script", "s.txt",    "--no-vsync", "--png-textures"};
+    ASSERT_TRUE(DesktopOptions::parse(9, args, o, error));
     EXPECT_EQ(o.assetsDir, "/a");
     EXPECT_EQ(o.dataDir, "/d");
     EXPECT_EQ(o.scriptFile, "s.txt");
     EXPECT_FALSE(o.vsync);
+    EXPECT_TRUE(o.pngTextures);
 }

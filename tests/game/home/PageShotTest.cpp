@@ -7,9 +7,11 @@
 #include <string>
 
 #include "HomeFixture.h"
+#include "engine/base/AssetResidency.h"
 #include "engine/platform/HeadlessGLView.h"
 #include "engine/render/Image.h"
 #include "engine/render/ScreenCapture.h"
+#include "game/app/PageWait.h"
 #include "game/flygame/Achieve1.h"
 #include "game/flygame/WinLayer.h"
 
@@ -142,6 +144,29 @@ TEST_F(PageShotTest, AlbumWithMetAndUnmetWords) {
     driver.stepSeconds(0.5);
     // Between the pages the album shows the clear colour.
     shoot("album", eng::Vec2(960, 540), false);
+}
+
+}  // namespace
+
+namespace {
+
+// The wait before a page whose files are still arriving (the browser build): home dimmed
+// beneath, the panel in the middle once the wait lasts.
+TEST_F(PageShotTest, AWaitForFilesShowsItsPanelOverHome) {
+    std::size_t pending = 30;
+    eng::AssetResidency::setSource([&pending] { return eng::AssetResidency::Progress{pending, 120}; });
+    HomeLayer* home = goHome();
+    ASSERT_NE(home, nullptr);
+    driver.stepSeconds(0.5);
+    const eng::Vec2 at = centreOf(home->getChildByTag(HomeLayer::kPuzzleTag));
+    driver.tap(at);
+    driver.stepSeconds(1.0);
+    shoot("page-wait");
+    EXPECT_NE(childOfScene<PageWait>(), nullptr);
+    pending = 0;
+    driver.step(5);
+    eng::AssetResidency::setSource(nullptr);
+    EXPECT_EQ(childOfScene<PageWait>(), nullptr);
 }
 
 }  // namespace
