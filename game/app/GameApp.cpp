@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 #include "engine/audio/AudioEngine.h"
@@ -17,15 +18,10 @@
 #include "engine/render/TextureCache.h"
 #include "game/app/HomeLayer.h"
 #include "game/app/Loading.h"
+#include "game/app/PageRegistry.h"
 #include "game/app/PageWait.h"
 #include "game/app/Resourses.h"
 #include "game/app/ScoringSystem.h"
-#include "game/draw/ChooseDraw.h"
-#include "game/flygame/FlyGameModel.h"
-#include "game/flygame/FlyGameScene.h"
-#include "game/memorycard/MemoryCard.h"
-#include "game/more/More.h"
-#include "game/more/ToParents.h"
 #include "game/platform/ANDROIDPlayMovie.h"
 #include "game/platform/umeng/MobClickCpp.h"
 #include "game/platform/umeng/MobClickPump.h"
@@ -39,6 +35,7 @@
 namespace {
 
 GameApp* g_app = nullptr;
+GameApp::Clock g_launchClock = nullptr;
 
 constexpr const char* kPageWatcherKey = "GameApp.pageWatcher";
 // A page registers its sheets while it is built, one or two frames before it runs;
@@ -66,6 +63,10 @@ GameApp::~GameApp() {
 
 GameApp* GameApp::getInstance() {
     return g_app;
+}
+
+void GameApp::setLaunchClock(Clock clock) {
+    g_launchClock = clock;
 }
 
 const char* GameApp::analyticsAppKey() {
@@ -119,7 +120,7 @@ bool GameApp::applicationDidFinishLaunching() {
 
     // One seed per launch for every page's draws (the puzzle's scatter, the
     // fireworks...); the word game's model still reseeds before each draw.
-    srand48(static_cast<long>(FlyGameModel::now()));
+    srand48(static_cast<long>(g_launchClock ? g_launchClock() : std::time(nullptr)));
 
     watchPageChanges();
 
@@ -256,6 +257,20 @@ eng::Scene* GameApp::createHomeScene() {
     return scene;
 }
 
+void GameApp::showPage(PageId page, int level, int num) {
+    PageWait::openWhenReady([this, page, level, num] { openPage(page, level, num); });
+}
+
+void GameApp::openPage(PageId page, int level, int num) {
+    PageRegistry* pages = PageRegistry::getInstance();
+    if (!pages->hasPage(page)) {
+        eng::log("GameApp: no page is registered for %s; staying on the current page",
+                 PageRegistry::nameOf(page));
+        return;
+    }
+    showScene(pages->createPage(page, level, num), PageRegistry::nameOf(page));
+}
+
 void GameApp::startFlyGame(int level) {
     PageWait::openWhenReady([this, level] { openFlyGame(level); });
 }
@@ -267,9 +282,7 @@ void GameApp::openFlyGame(int level) {
     umeng::MobClickCpp::endLogPageView(name.c_str());
     // The level builds synchronously; its pictures decode side by side first.
     eng::TextureCache::getInstance()->addImagesNow(Loading::levelPictures(level));
-    FlyGameScene* scene = FlyGameScene::create();
-    if (scene && !scene->toGame(level)) scene = nullptr;
-    showScene(scene, "the word-shooting scene");
+    openPage(PageId::FlyGame, level, 0);
 }
 
 void GameApp::toResume() {
@@ -285,20 +298,20 @@ void GameApp::gotoHome() {
 }
 
 void GameApp::gotoCards() {
-    PageWait::openWhenReady([this] { showScene(MemoryCard::createScene(0, 0), "the puzzle page"); });
+    showPage(PageId::Puzzle, 0, 0);
 }
 
 void GameApp::toParent() {
     PageWait::openWhenReady([this] {
         umeng::MobClickCpp::event("parent");
-        showScene(ToParents::createScene(), "the parents' page");
+        openPage(PageId::Parents, 0, 0);
     });
 }
 
 void GameApp::toMoreGame() {
-    PageWait::openWhenReady([this] { showScene(More::createScene(), "the more-apps page"); });
+    showPage(PageId::MoreApps);
 }
 
 void GameApp::toWenhao() {
-    PageWait::openWhenReady([this] { showScene(ChooseDraw::createScene(false), "the drawing chooser"); });
+    showPage(PageId::DrawChooser);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 #include "engine/base/RefPtr.h"
@@ -8,6 +9,7 @@
 #include "game/app/Language.h"
 
 class ScoringSystem;
+enum class PageId;
 
 namespace eng {
 class Scene;
@@ -51,10 +53,18 @@ public:
     void toParent();
     void toMoreGame();
     void toWenhao();
+    // A page of the registry by its id, opened like the others (every method
+    // above but gotoHome builds its page from the registry); an unregistered
+    // one logs and keeps the current page.
+    void showPage(PageId page, int level = 0, int num = 0);
 
     // Drops the sheets and pictures that no page holds any more (those a page asked for
     // in the last few frames stay). Runs by itself at every change of page.
     static void releaseUnusedPictures();
+
+    // The clock the launch seeds every page's draws from; the system clock without one.
+    using Clock = std::time_t (*)();
+    static void setLaunchClock(Clock clock);
 
     // True once the launch sequence has completed.
     bool isLaunched() const { return _launched; }
@@ -91,5 +101,7 @@ private:
     // Replaces the running scene (or runs the first one); a null scene logs
     // and keeps the current page.
     void showScene(eng::Scene* scene, const char* what);
+    // The registry's page at once (inside a PageWait).
+    void openPage(PageId page, int level, int num);
     void openFlyGame(int level);
 };

@@ -17,10 +17,9 @@
 #include "engine/render/TextureCache.h"
 #include "game/app/ExitDialog.h"
 #include "game/app/GameApp.h"
+#include "game/app/PageRegistry.h"
 #include "game/app/ParentsGateLayer.h"
 #include "game/app/ScoringSystem.h"
-#include "game/flygame/TostLayer.h"
-#include "game/more/VNMoreIconLayer.h"
 #include "game/platform/JNItools.h"
 
 using namespace eng;
@@ -157,7 +156,7 @@ bool HomeLayer::init() {
 void HomeLayer::addMoreBoard() {
     const std::time_t now = g_clock ? g_clock() : std::time(nullptr);
     if (!isMoreBoardDue(now)) return;
-    if (VNMoreIconLayer* board = VNMoreIconLayer::createTheMoreIcon()) addChild(board, 100);
+    if (Node* board = PageRegistry::getInstance()->createPanel(PanelId::MoreAppsBoard)) addChild(board, 100);
 }
 
 void HomeLayer::makeLevelBut() {
@@ -374,7 +373,8 @@ void HomeLayer::toWenhao() {
     }
     Node* scene = getParent();
     if (!scene || scene->getChildByTag(kDialogTag)) return;
-    if (TostLayer* dialog = TostLayer::initWithScore(app->totalScore, 100))
+    if (Node* dialog =
+            PageRegistry::getInstance()->createPanel(PanelId::DrawPriceDialog, app->totalScore, 100))
         scene->addChild(dialog, 5, kDialogTag);
 }
 

@@ -20,9 +20,8 @@
 #include "engine/render/Texture2D.h"
 #include "engine/render/TextureCache.h"
 #include "game/app/GameApp.h"
+#include "game/app/PageRegistry.h"
 #include "game/app/Resourses.h"
-#include "game/memorycard/Achieve.h"
-#include "game/memorycard/MemoryCard.h"
 
 int Loading::_tag = -1;
 int Loading::_level = 0;
@@ -376,11 +375,14 @@ void Loading::replaceSceneWithPlist() {
             scene = GameApp::createHomeScene();
             break;
         case 1:
-            scene = MemoryCard::createScene(_level, _num);
+        case 2: {
+            const PageId page = _tag == 1 ? PageId::Puzzle : PageId::PuzzleAlbum;
+            PageRegistry* pages = PageRegistry::getInstance();
+            scene = pages->createPage(page, _level, _num);
+            // An unregistered page has said so already.
+            if (!scene && !pages->hasPage(page)) return;
             break;
-        case 2:
-            scene = Achieve::createScene(_level, _num);
-            break;
+        }
         default:
             break;
     }

@@ -1,5 +1,6 @@
 #include "game/app/ModalDialog.h"
 
+#include <unordered_map>
 #include <utility>
 
 #include "engine/base/Log.h"
@@ -18,7 +19,6 @@
 #include "engine/ui/MenuItemSprite.h"
 #include "game/app/GameApp.h"
 #include "game/app/Resourses.h"
-#include "game/flygame/TostLayer.h"
 
 using namespace eng;
 
@@ -30,6 +30,14 @@ const char* const kPanelFrame = "tost_bg.png";
 // keep round corners of a button's size.
 constexpr float kCornerScale = 0.55f;
 constexpr uint8_t kDim = 170;
+
+// How many modals currently block each layer; entries exist only while > 0.
+// Every blocked node is retained by the modal that blocked it, so no entry
+// outlives its node.
+std::unordered_map<Node*, int>& blockCounts() {
+    static std::unordered_map<Node*, int> counts;
+    return counts;
+}
 
 }  // namespace
 
@@ -90,6 +98,32 @@ void ModalDialog::onExit() {
     LayerColor::onExit();
 }
 
+void ModalDialog::blockSiblingLayers(Node* modal, bool block, std::vector<RefPtr<Node>>& blocked) {
+    auto& counts = blockCounts();
+    if (!block) {
+        // After a Director teardown the listeners are gone with it.
+        const bool live = Director::getGeneration() != 0;
+        for (Node* node : blocked) {
+            auto it = counts.find(node);
+            if (it != counts.end() && --it->second <= 0) {
+                counts.erase(it);
+                if (live)
+                    Director::getInstance()->getEventDispatcher()->resumeEventListenersForTarget(node, true);
+            }
+        }
+        blocked.clear();
+        return;
+    }
+    if (!blocked.empty() || !modal || !modal->getParent()) return;
+    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
+    for (Node* sibling : modal->getParent()->getChildren()) {
+        if (sibling == modal || sibling->getTag() == modal->getTag()) continue;
+        if (!dynamic_cast<Layer*>(sibling)) continue;
+        blocked.push_back(sibling);
+        if (++counts[sibling] == 1) dispatcher->pauseEventListenersForTarget(sibling, true);
+    }
+}
+
 void ModalDialog::setBlocking(bool on) {
     if (on == _blocking) return;
     _blocking = on;
@@ -101,7 +135,7 @@ void ModalDialog::setBlocking(bool on) {
             game->inputLocked = _lockWasOn;
         }
     }
-    TostLayer::blockSiblingLayers(this, on, _blocked);
+    blockSiblingLayers(this, on, _blocked);
     holdPageStill(on);
 }
 

@@ -44,6 +44,13 @@ public:
     // The centre of a node in screen coordinates (where a finger taps it).
     static eng::Vec2 screenCentre(const eng::Node* node);
 
+    // Touch and Back-key handling of every sibling layer of `modal` (tag
+    // other than the modal's own), with everything beneath it, off or on. A
+    // layer blocked by several modals (of any kind) stays blocked until the
+    // last of them lets it go; `blocked` holds what this modal blocked (retained).
+    static void blockSiblingLayers(eng::Node* modal, bool block,
+                                   std::vector<eng::RefPtr<eng::Node>>& blocked);
+
 protected:
     ModalDialog() = default;
     bool initDialog(int tag);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
-#include <unordered_map>
 
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
@@ -22,6 +21,7 @@
 #include "engine/ui/Menu.h"
 #include "engine/ui/MenuItemSprite.h"
 #include "game/app/GameApp.h"
+#include "game/app/ModalDialog.h"
 #include "game/app/Resourses.h"
 #include "game/app/ScoringSystem.h"
 #include "game/platform/umeng/MobClickCpp.h"
@@ -32,14 +32,6 @@ namespace {
 
 const char* const kToastSheet = "toastlayer/image/toast.plist";
 const char* const kHomeSheet = "home/home.plist";
-
-// How many modals currently block each layer; entries exist only while > 0.
-// Every blocked node is retained by the modal that blocked it, so no entry
-// outlives its node.
-std::unordered_map<Node*, int>& blockCounts() {
-    static std::unordered_map<Node*, int> counts;
-    return counts;
-}
 
 Vec2 visibleCentre() {
     Director* director = Director::getInstance();
@@ -76,29 +68,7 @@ MenuItemSprite* frameItem(const char* frame, const MenuCallback& callback) {
 }  // namespace
 
 void TostLayer::blockSiblingLayers(Node* modal, bool block, std::vector<RefPtr<Node>>& blocked) {
-    auto& counts = blockCounts();
-    if (!block) {
-        // After a Director teardown the listeners are gone with it.
-        const bool live = Director::getGeneration() != 0;
-        for (Node* node : blocked) {
-            auto it = counts.find(node);
-            if (it != counts.end() && --it->second <= 0) {
-                counts.erase(it);
-                if (live)
-                    Director::getInstance()->getEventDispatcher()->resumeEventListenersForTarget(node, true);
-            }
-        }
-        blocked.clear();
-        return;
-    }
-    if (!blocked.empty() || !modal || !modal->getParent()) return;
-    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
-    for (Node* sibling : modal->getParent()->getChildren()) {
-        if (sibling == modal || sibling->getTag() == modal->getTag()) continue;
-        if (!dynamic_cast<Layer*>(sibling)) continue;
-        blocked.push_back(sibling);
-        if (++counts[sibling] == 1) dispatcher->pauseEventListenersForTarget(sibling, true);
-    }
+    ModalDialog::blockSiblingLayers(modal, block, blocked);
 }
 
 TostLayer* TostLayer::initWithScore(int coins, int price) {

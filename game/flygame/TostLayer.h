@@ -38,10 +38,7 @@ public:
     // Keeps a picture of the screen behind (released with the dialog).
     void setScreenshot(eng::RenderTexture* picture);
 
-    // Touch and Back-key handling of every sibling layer of `modal` (tag
-    // other than the modal's own), with everything beneath it, off or on. A
-    // layer blocked by several modals stays blocked until the last of them
-    // lets it go; `blocked` holds what this modal blocked (retained).
+    // ModalDialog::blockSiblingLayers: one count of blocks for every kind of modal.
     static void blockSiblingLayers(eng::Node* modal, bool block,
                                    std::vector<eng::RefPtr<eng::Node>>& blocked);
 

@@ -6,10 +6,8 @@
 
 #include "engine/base/Log.h"
 #include "engine/base/UserDefault.h"
+#include "engine/core/Application.h"
 #include "engine/core/Director.h"
-#include "game/app/GameApp.h"
-#include "game/draw/ChooseDraw.h"
-#include "game/draw/Draw.h"
 #include "game/platform/ANDROIDPlayMovie.h"
 #include "game/platform/umeng/MobClickCpp.h"
 
@@ -19,6 +17,17 @@ std::atomic<bool> g_closedApp{false};
 std::mutex g_handlerMutex;
 std::function<void(const std::string&)> g_photoPicked;
 std::function<void(const std::string&, int)> g_takePhotoEnd;
+// The drawing pages' receivers (their folder installs them); a test handler goes first.
+// Installed while the program loads, possibly before this file's globals are built,
+// hence kept in a function.
+struct PhotoRoutes {
+    std::function<void(const std::string&)> picked;
+    std::function<void(const std::string&, int)> taken;
+};
+PhotoRoutes& photoRoutes() {
+    static PhotoRoutes routes;
+    return routes;
+}
 
 void onMainThread(std::function<void()> work) {
     eng::Director::getInstance()->performFunctionInMainThread(std::move(work));
@@ -36,7 +45,7 @@ void NativeCallIns::playMovieEnd() {
 void NativeCallIns::closeApp() {
     onMainThread([] {
         umeng::MobClickCpp::end();
-        if (GameApp* app = GameApp::getInstance()) app->applicationDidEnterBackground();
+        if (eng::Application* app = eng::Application::getInstance()) app->applicationDidEnterBackground();
         eng::Director::getInstance()->end();
         g_closedApp.store(true);
     });
@@ -67,12 +76,12 @@ void NativeCallIns::photoPicked(const std::string& path) {
         std::function<void(const std::string&)> handler;
         {
             std::lock_guard<std::mutex> lock(g_handlerMutex);
-            handler = g_photoPicked;
+            handler = g_photoPicked ? g_photoPicked : photoRoutes().picked;
         }
         if (handler) {
             handler(path);
         } else {
-            Draw::photoPicked(path);
+            eng::log("NativeCallIns: no drawing page takes the picked photo");
         }
     });
 }
@@ -84,12 +93,12 @@ void NativeCallIns::takePhotoEnd(const std::string& path, int frameIndex) {
         std::function<void(const std::string&, int)> handler;
         {
             std::lock_guard<std::mutex> lock(g_handlerMutex);
-            handler = g_takePhotoEnd;
+            handler = g_takePhotoEnd ? g_takePhotoEnd : photoRoutes().taken;
         }
         if (handler) {
             handler(path, frameIndex);
         } else {
-            ChooseDraw::photoTaken(path, frameIndex);
+            eng::log("NativeCallIns: no drawing page takes the photo taken");
         }
     });
 }
@@ -102,4 +111,11 @@ void NativeCallIns::setPhotoPickedHandler(std::function<void(const std::string&)
 void NativeCallIns::setTakePhotoEndHandler(std::function<void(const std::string&, int)> handler) {
     std::lock_guard<std::mutex> lock(g_handlerMutex);
     g_takePhotoEnd = std::move(handler);
+}
+
+void NativeCallIns::setPhotoRoutes(std::function<void(const std::string&)> picked,
+                                   std::function<void(const std::string&, int)> taken) {
+    std::lock_guard<std::mutex> lock(g_handlerMutex);
+    photoRoutes().picked = std::move(picked);
+    photoRoutes().taken = std::move(taken);
 }

@@ -32,4 +32,8 @@ public:
     // alive); a handler (tests) takes them instead. Handlers run on the main thread.
     static void setPhotoPickedHandler(std::function<void(const std::string&)> handler);
     static void setTakePhotoEndHandler(std::function<void(const std::string&, int)> handler);
+    // Where the drawing pages take their photos: set by their folder when it
+    // registers its pages (this folder links below them).
+    static void setPhotoRoutes(std::function<void(const std::string&)> picked,
+                               std::function<void(const std::string&, int)> taken);
 };

@@ -2,10 +2,12 @@
 
 #include <cstdlib>
 
-#include "game/app/GameApp.h"
-
 #if !defined(TUPPO_SHARE_SITE) || !defined(TUPPO_WEIXIN_APPID) || !defined(TUPPO_WEIXIN_SECRET)
 #error "the share settings must be defined by the build (game/platform/share/ShareSettings.cmake)"
+#endif
+// The analytics key (TUPPO_UMENG_APPKEY), the same setting GameApp starts analytics with.
+#ifndef TUPPO_UMENG_APPKEY
+#error "TUPPO_UMENG_APPKEY must be defined by the build"
 #endif
 
 namespace {
@@ -18,7 +20,7 @@ bool isSecret(const std::string& value) {
 }  // namespace
 
 std::string ShareSettings::appKey() {
-    return GameApp::analyticsAppKey();
+    return TUPPO_UMENG_APPKEY;
 }
 
 std::string ShareSettings::targetUrl() {

@@ -1,0 +1,28 @@
+# cmake -DGAME_DIR=<game/> -P LayerIncludes.cmake: fails when a folder includes
+# a header of a folder above it or beside it (a page header used only for its
+# inline parts links fine, so the link checks alone would miss it).
+set(_above_platform "app|flygame|memorycard|draw|more")
+set(_above_app "flygame|memorycard|draw|more")
+set(_bad "")
+foreach(folder platform app flygame memorycard draw more)
+  if(folder STREQUAL "platform")
+    set(_banned "${_above_platform}")
+  elseif(folder STREQUAL "app")
+    set(_banned "${_above_app}")
+  else()
+    # A page folder: no other page folder.
+    string(REGEX REPLACE "(^|\\|)${folder}(\\||$)" "\\1" _banned "${_above_app}")
+    string(REGEX REPLACE "^\\||\\|$" "" _banned "${_banned}")
+    string(REPLACE "||" "|" _banned "${_banned}")
+  endif()
+  file(GLOB_RECURSE _sources ${GAME_DIR}/${folder}/*.h ${GAME_DIR}/${folder}/*.cpp ${GAME_DIR}/${folder}/*.inc)
+  foreach(source IN LISTS _sources)
+    file(STRINGS ${source} _lines REGEX "^[ \t]*#[ \t]*include[ \t]+\"game/(${_banned})/")
+    foreach(line IN LISTS _lines)
+      string(APPEND _bad "${source}: ${line}\n")
+    endforeach()
+  endforeach()
+endforeach()
+if(_bad)
+  message(FATAL_ERROR "includes that run up or across the game's folders:\n${_bad}")
+endif()
