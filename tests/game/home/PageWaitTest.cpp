@@ -79,7 +79,9 @@ TEST_F(PageWaitTest, APageAskedForWhileFilesArriveOpensOnceTheyAreIn) {
         driver.stepSeconds(1.0);
         EXPECT_EQ(homeLayer(), home);
         EXPECT_EQ(effectCount("s_error"), 0u);
-        if (eng::Node* level = home->getChildByTag(20)) EXPECT_FLOAT_EQ(level->getRotation(), 0.0f);
+        if (eng::Node* level = home->getChildByTag(20)) {
+            EXPECT_FLOAT_EQ(level->getRotation(), 0.0f);
+        }
         ASSERT_NE(wait(), nullptr);
         EXPECT_TRUE(wait()->isVisible()) << "a long wait shows its panel";
 
