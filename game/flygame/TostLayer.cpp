@@ -67,10 +67,6 @@ MenuItemSprite* frameItem(const char* frame, const MenuCallback& callback) {
 
 }  // namespace
 
-void TostLayer::blockSiblingLayers(Node* modal, bool block, std::vector<RefPtr<Node>>& blocked) {
-    ModalDialog::blockSiblingLayers(modal, block, blocked);
-}
-
 TostLayer* TostLayer::initWithScore(int coins, int price) {
     auto* layer = new (std::nothrow) TostLayer();
     if (layer && layer->initBase() && layer->buildPriceDialog(coins, price)) {
@@ -274,7 +270,7 @@ void TostLayer::setParentEnalble(bool on) {
         openDialogs += _blocking ? 1 : -1;
     }
     if (GameApp* game = GameApp::getInstance()) game->inputLocked = openDialogs > 0;
-    blockSiblingLayers(this, !on, _blocked);
+    ModalDialog::blockSiblingLayers(this, !on, _blocked);
 }
 
 void TostLayer::buyHuahua() {

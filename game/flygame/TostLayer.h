@@ -38,10 +38,6 @@ public:
     // Keeps a picture of the screen behind (released with the dialog).
     void setScreenshot(eng::RenderTexture* picture);
 
-    // ModalDialog::blockSiblingLayers: one count of blocks for every kind of modal.
-    static void blockSiblingLayers(eng::Node* modal, bool block,
-                                   std::vector<eng::RefPtr<eng::Node>>& blocked);
-
     int closeCountdown = 0;
     eng::RefPtr<eng::RenderTexture> screenshot;
 

@@ -23,6 +23,7 @@
 #include "engine/ui/Menu.h"
 #include "engine/ui/MenuItemSprite.h"
 #include "game/app/GameApp.h"
+#include "game/app/ModalDialog.h"
 #include "game/app/Resourses.h"
 #include "game/app/ScoringSystem.h"
 #include "game/flygame/TostLayer.h"
@@ -65,7 +66,7 @@ WinLayer* WinLayer::create() {
 }
 
 WinLayer::~WinLayer() {
-    TostLayer::blockSiblingLayers(this, false, _blocked);
+    ModalDialog::blockSiblingLayers(this, false, _blocked);
     if (_observing) NotificationCenter::getInstance()->removeAllObservers(this);
     screenshot = nullptr;
 }
@@ -186,7 +187,7 @@ void WinLayer::onExit() {
 }
 
 void WinLayer::setParentEnalble(bool on) {
-    TostLayer::blockSiblingLayers(this, !on, _blocked);
+    ModalDialog::blockSiblingLayers(this, !on, _blocked);
 }
 
 void WinLayer::refreshCoins() {
