@@ -218,8 +218,11 @@ std::string puzzle(int index) {
                   card->pieces.size());
     std::string out = head;
     if (playable && index >= 0 && index < static_cast<int>(card->pieces.size())) {
-        eng::Node* element = card->pieces[static_cast<std::size_t>(index)];
+        const std::size_t at = static_cast<std::size_t>(index);
+        eng::Node* element = card->pieces[at];
         const int tag = element->getTag();
+        out += std::string(",\"inPlace\":") +
+               (at < card->snapped.size() && card->snapped[at] ? "true" : "false");
         eng::Node* anchor = card->getChildByTag(tag < 1200 ? MemoryCard::kOutlineTag : tag - 1);
         eng::Vec2 finger;
         if (anchor && grabPoint(element, finger)) {

@@ -98,7 +98,7 @@ async function waitFor(fn, timeoutMs, what) {
   for (;;) {
     const value = await fn();
     if (value) return value;
-    if (Date.now() - t0 > timeoutMs) { check(false, what + ' (timed out)'); return null; }
+    if (Date.now() - t0 > timeoutMs) { if (what) check(false, what + ' (timed out)'); return null; }
     await sleep(50);
   }
 }
@@ -328,13 +328,25 @@ async function drag(from, points) {
     }
     await sleep(120);
   }
-  await page.touchscreen.touchEnd();
-  await sleep(60);
 }
-for (let i = 0; pz && i < pz.pieces; ++i) {
-  const move = await probe('puzzle:' + i);
-  if (!move || !move.grab) continue;
-  await drag(move.grab, [move.via, move.place]);
+// The scatter is random: a piece may lie wholly under another (nothing of it to take) or be
+// knocked off its way, so the pieces not yet in place are dragged again, a few rounds at most.
+// At its place the finger stays until the piece, pulled behind it, has snapped.
+for (let round = 0; pz && round < 4; ++round) {
+  const now = await probe('puzzle');
+  if (!now || now.solved || !now.playable) break;
+  if (round > 0) console.log(`      puzzle round ${round + 1}: ${now.pieces - now.snapped} piece(s) still out of place`);
+  for (let i = 0; i < now.pieces; ++i) {
+    const move = await probe('puzzle:' + i);
+    if (!move || !move.playable) break;  // solved meanwhile
+    if (move.inPlace) continue;
+    if (!move.grab) { console.log(`      puzzle piece ${i}: nothing of it to take this round (covered)`); continue; }
+    await drag(move.grab, [move.via, move.place]);
+    await waitFor(async () => { const m = await probe('puzzle:' + i); return !m || m.inPlace || !m.playable; }, 1500,
+                  null);
+    await page.touchscreen.touchEnd();
+    await sleep(60);
+  }
 }
 pz = await waitFor(async () => { const p = await probe('puzzle'); return p && p.solved ? p : null; }, 10000,
                    'the puzzle is solved by dragging');
