@@ -2,7 +2,8 @@
 """Lays out the browser build's site next to tuppo.js/tuppo.wasm: the page,
 the service worker (named by a hash of the build), the manifest and icons,
 the asset folder (linked, not copied) and its index with the boot set (what
-the loading scene shows and preloads, fetched while the code compiles)."""
+the loading scene shows and preloads, fetched while the code compiles, also
+in one file: assets-boot.bin)."""
 import argparse
 import hashlib
 import json
@@ -26,6 +27,9 @@ BOOT_PATTERNS = [
     r"^moreapp/more_(board|icon_default)\.png$",
     r"^flygame/paodans\.(png|plist)$",
 ]
+
+
+BOOT_BUNDLE = "assets-boot.bin"
 
 
 def png(path, size):
@@ -73,8 +77,20 @@ def main():
                 digest.update(f"{rel}:{st.st_size}:{int(st.st_mtime)}\n".encode())
     assets_digest = digest.hexdigest()[:16]
     boot = sorted(rel for rel in files if any(re.search(p, rel) for p in BOOT_PATTERNS))
+    # The boot set in one file, in the order of "boot": one request instead of dozens
+    # (each answered by the service worker one at a time), cut up by the sizes of the index.
+    bundle = os.path.join(a.site, BOOT_BUNDLE)
+    with open(bundle + ".tmp", "wb") as out:
+        for rel in boot:
+            with open(os.path.join(a.assets, rel), "rb") as f:
+                data = f.read()
+            if len(data) != files[rel]:
+                raise SystemExit(f"site.py: {rel} changed while the site was laid out")
+            out.write(data)
+    os.replace(bundle + ".tmp", bundle)
     with open(os.path.join(a.site, "assets-index.json"), "w") as f:
-        json.dump({"files": dict(sorted(files.items())), "boot": boot}, f, separators=(",", ":"))
+        json.dump({"files": dict(sorted(files.items())), "boot": boot, "bootBundle": BOOT_BUNDLE}, f,
+                  separators=(",", ":"))
 
     link = os.path.join(a.site, "assets")
     if os.path.islink(link) or os.path.isfile(link):
@@ -87,6 +103,7 @@ def main():
         shutil.copyfile(os.path.join(a.shell, name), os.path.join(a.site, name))
         with open(os.path.join(a.shell, name), "rb") as f:
             digest.update(f.read())
+    digest.update(("boot:" + ",".join(boot) + "\n").encode())  # the bundle is in the page's cache
     for name in ("tuppo.js", "tuppo.wasm"):
         p = os.path.join(a.site, name)
         if os.path.exists(p):

@@ -104,6 +104,8 @@ WebGLView* WebGLView::create(const std::string& canvasSelector) {
 
 bool WebGLView::init(const std::string& canvasSelector) {
     _selector = canvasSelector;
+    // The page makes the context early with these same attributes (web/shell/tuppo-page.js,
+    // prepareCanvas); a canvas that has one hands it out again, whatever is asked.
     EmscriptenWebGLContextAttributes attributes;
     emscripten_webgl_init_context_attributes(&attributes);
     attributes.alpha = EM_FALSE;
@@ -115,7 +117,8 @@ bool WebGLView::init(const std::string& canvasSelector) {
     attributes.preserveDrawingBuffer = EM_FALSE;
     attributes.majorVersion = 1;
     attributes.minorVersion = 0;
-    attributes.enableExtensionsByDefault = EM_TRUE;
+    // The renderer uses no extension; turning every one on asks the GPU process for each (~0.1 s).
+    attributes.enableExtensionsByDefault = EM_FALSE;
     const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context =
         emscripten_webgl_create_context(_selector.c_str(), &attributes);
     if (context <= 0) {

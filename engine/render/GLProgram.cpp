@@ -15,22 +15,26 @@ const char* const GLProgram::SHADER_PARTICLE = "ShaderParticle";
 
 namespace {
 
+// Status queries are round trips on some GLs (WebGL waits for the GPU process): the
+// link status says whether both compiled, and the compile logs are read only on failure.
 GLuint compile(GLenum type, const std::string& source) {
     GLuint shader = glCreateShader(type);
+    if (!shader) return 0;
     const char* text = source.c_str();
     glShaderSource(shader, 1, &text, nullptr);
     glCompileShader(shader);
+    return shader;
+}
+
+// Logs why a shader failed; false if it compiled.
+bool logCompileFailure(GLenum type, GLuint shader) {
     GLint ok = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char info[1024] = {0};
-        glGetShaderInfoLog(shader, sizeof(info) - 1, nullptr, info);
-        log("GLProgram: %s shader does not compile: %s", type == GL_VERTEX_SHADER ? "vertex" : "fragment",
-            info);
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
+    if (ok) return false;
+    char info[1024] = {0};
+    glGetShaderInfoLog(shader, sizeof(info) - 1, nullptr, info);
+    log("GLProgram: %s shader does not compile: %s", type == GL_VERTEX_SHADER ? "vertex" : "fragment", info);
+    return true;
 }
 
 }  // namespace
@@ -59,6 +63,7 @@ bool GLProgram::link() {
     GLuint vs = compile(GL_VERTEX_SHADER, _vertexSource);
     GLuint fs = compile(GL_FRAGMENT_SHADER, _fragmentSource);
     if (!vs || !fs) {
+        log("GLProgram: cannot create a shader");
         if (vs) glDeleteShader(vs);
         if (fs) glDeleteShader(fs);
         return false;
@@ -70,14 +75,20 @@ bool GLProgram::link() {
     glBindAttribLocation(program, ATTRIB_COLOR, "a_color");
     glBindAttribLocation(program, ATTRIB_TEX_COORD, "a_texCoord");
     glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
     GLint ok = 0;
     glGetProgramiv(program, GL_LINK_STATUS, &ok);
     if (!ok) {
-        char info[1024] = {0};
-        glGetProgramInfoLog(program, sizeof(info) - 1, nullptr, info);
-        log("GLProgram: link failed: %s", info);
+        const bool vertexFailed = logCompileFailure(GL_VERTEX_SHADER, vs);
+        const bool fragmentFailed = logCompileFailure(GL_FRAGMENT_SHADER, fs);
+        if (!vertexFailed && !fragmentFailed) {
+            char info[1024] = {0};
+            glGetProgramInfoLog(program, sizeof(info) - 1, nullptr, info);
+            log("GLProgram: link failed: %s", info);
+        }
+    }
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    if (!ok) {
         glDeleteProgram(program);
         return false;
     }

@@ -160,6 +160,21 @@ bool Texture2D::initWithData(const void* data, PixelFormat format, int pixelsWid
     glBindTexture(GL_TEXTURE_2D, _name);
     const GLenum glFormat = glFormatOf(format);
     glPixelStorei(GL_UNPACK_ALIGNMENT, bytesPerPixel(format));
+#ifdef __EMSCRIPTEN__
+    // WebGL's glGetError is a round trip that waits for the GPU process to finish all
+    // queued work (SwiftShader: tens of ms for a big picture). The one failure left to
+    // check for is a size this GL refuses; out of memory or a lost context are reported
+    // by the browser itself.
+    static GLint maxSide = 0;
+    if (maxSide <= 0) glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
+    if (maxSide > 0 && (pixelsWide > maxSide || pixelsHigh > maxSide)) {
+        log("Texture2D: upload of %d x %d failed (this GL takes at most %d on a side)", pixelsWide, pixelsHigh,
+            maxSide);
+        return false;
+    }
+    glTexImage2D(GL_TEXTURE_2D, 0, glFormat, pixelsWide, pixelsHigh, 0, glFormat, glTypeOf(format), data);
+    applyParameters();
+#else
     glTexImage2D(GL_TEXTURE_2D, 0, glFormat, pixelsWide, pixelsHigh, 0, glFormat, glTypeOf(format), data);
     applyParameters();
     const GLenum err = glGetError();
@@ -167,6 +182,7 @@ bool Texture2D::initWithData(const void* data, PixelFormat format, int pixelsWid
         log("Texture2D: upload of %d x %d failed (GL error 0x%x)", pixelsWide, pixelsHigh, err);
         return false;
     }
+#endif
     return true;
 }
 

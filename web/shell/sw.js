@@ -9,7 +9,7 @@ var BUILD = '__BUILD__';
 var CACHE = 'tuppo-' + BUILD;
 var ASSET_CACHE = 'tuppo-assets-__ASSETS__';
 var SHELL = ['./', 'index.html', 'tuppo-page.js', 'tuppo.js', 'tuppo.wasm', 'manifest.webmanifest',
-             'assets-index.json', 'icon-192.png', 'icon-512.png'];
+             'assets-index.json', 'assets-boot.bin', 'icon-192.png', 'icon-512.png'];
 
 // One handle per cache for the worker's life; opening one per request adds up over hundreds of files.
 var opened = {};

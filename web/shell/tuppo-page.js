@@ -45,7 +45,7 @@
         if (!r.ok) throw new Error('HTTP ' + r.status + ' for ' + rel);
         return r.arrayBuffer();
       }).then(function (buf) {
-        if (!node.contents) node.contents = new Uint8Array(buf);
+        if (!node.contents) assets.fill(node, new Uint8Array(buf));
         delete assets.failed[rel];
       }).catch(function (e) {
         assets.failed[rel] = true;
@@ -110,39 +110,50 @@
       var text = xhr.responseText || '';
       var bytes = new Uint8Array(text.length);
       for (var i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i) & 0xff;
-      node.contents = bytes;
+      assets.fill(node, bytes);
     },
-    // Every asset becomes a file node of known size whose bytes come later.
+    // The bytes of a file node (its size follows them).
+    fill: function (node, bytes) {
+      node.contents = bytes;
+      node.usedBytes = bytes.length;
+    },
+    // Every asset becomes a file node of known size whose bytes come later. The
+    // nodes are made straight in their folders (the path-walking calls cost ~0.1 ms a
+    // file) and share one set of file operations.
     mount: function () {
-      FS.mkdir('/assets');
-      var made = {};
+      var root = FS.lookupPath('/').node;
+      var dirs = {};
+      function dir(path) {
+        if (dirs[path]) return dirs[path];
+        var cut = path.lastIndexOf('/');
+        var parent = cut < 0 ? root : dir(path.substring(0, cut));
+        var name = cut < 0 ? path : path.substring(cut + 1);
+        var node;
+        try { node = FS.lookupNode(parent, name); } catch (e) { node = FS.mknod(PATH.join2(FS.getPath(parent), name), 16384 | 511, 0); }
+        return (dirs[path] = node);
+      }
+      var ops = null;
       Object.keys(assets.index.files).forEach(function (rel) {
-        var parts = rel.split('/');
-        var dir = '/assets';
-        for (var i = 0; i < parts.length - 1; ++i) {
-          dir += '/' + parts[i];
-          if (!made[dir]) { try { FS.mkdir(dir); } catch (e) {} made[dir] = true; }
-        }
-        var size = assets.index.files[rel];
-        var node = FS.createFile(dir, parts[parts.length - 1], {}, true, false);
+        var cut = rel.lastIndexOf('/');
+        var parent = dir(cut < 0 ? 'assets' : 'assets/' + rel.substring(0, cut));
+        var node = MEMFS.createNode(parent, rel.substring(cut + 1), 32768 | 365, 0);
         node.contents = null;
-        Object.defineProperty(node, 'usedBytes', {
-          get: function () { return this.contents ? this.contents.length : size; },
-          set: function () {},
-          configurable: true,
-        });
-        var ops = Object.assign({}, node.stream_ops);
-        var baseRead = ops.read;
-        ops.read = function (stream, buffer, offset, length, position) {
-          if (!stream.node.contents) assets.loadNow(stream.node, rel);
-          return baseRead(stream, buffer, offset, length, position);
-        };
-        var baseMmap = ops.mmap;
-        if (baseMmap) {
-          ops.mmap = function (stream) {
-            if (!stream.node.contents) assets.loadNow(stream.node, rel);
-            return baseMmap.apply(null, arguments);
+        node.usedBytes = assets.index.files[rel];
+        node.tuppoAsset = rel;
+        if (!ops) {
+          ops = Object.assign({}, node.stream_ops);
+          var baseRead = ops.read;
+          ops.read = function (stream, buffer, offset, length, position) {
+            if (!stream.node.contents) assets.loadNow(stream.node, stream.node.tuppoAsset);
+            return baseRead(stream, buffer, offset, length, position);
           };
+          var baseMmap = ops.mmap;
+          if (baseMmap) {
+            ops.mmap = function (stream) {
+              if (!stream.node.contents) assets.loadNow(stream.node, stream.node.tuppoAsset);
+              return baseMmap.apply(null, arguments);
+            };
+          }
         }
         node.stream_ops = ops;
       });
@@ -158,6 +169,7 @@
       Module.addRunDependency('tuppo-idbfs');
       FS.syncfs(true, function (err) {
         if (err) log('stored progress could not be read: ' + err);
+        mark('store read');
         storage.ready = true;
         Module.removeRunDependency('tuppo-idbfs');
       });
@@ -482,17 +494,20 @@
     printErr: function (text) { console.warn(text); },
     locateFile: function (name) { return name; },
     // The code and the asset index load side by side; the game starts once
-    // the index is mounted and what the first frames read is in memory.
-    preRun: [function () {
+    // the index is mounted, what the first frames read is in memory and the
+    // stored progress is read. All three are set going as soon as tuppo.js has
+    // run (its file system exists then), while the code still compiles.
+    preInit: [function () {
       Module.addRunDependency('tuppo-boot-assets');
       indexReady.then(function () {
         assets.mount();
+        mark('asset index mounted');
         return bootFiles;
       }).then(function (pairs) {
         mark('boot assets');
         pairs.forEach(function (pair) {
           var node = pair[1] && assets.nodeOf(pair[0]);
-          if (node && !node.contents) node.contents = new Uint8Array(pair[1]);
+          if (node && !node.contents) assets.fill(node, pair[1]);
         });
         Module.removeRunDependency('tuppo-boot-assets');
       }).catch(function (e) {
@@ -500,7 +515,26 @@
       });
       storage.mount();
       try { FS.mkdir('/tmp'); } catch (e) {}
+      prepareCanvas();
     }],
+    // Emscripten's own streaming instantiation, with a mark for the figures.
+    instantiateWasm: function (imports, receive) {
+      function fromBytes() {
+        return fetch('tuppo.wasm', { credentials: 'same-origin' }).then(function (r) { return r.arrayBuffer(); })
+          .then(function (bytes) { return WebAssembly.instantiate(bytes, imports); });
+      }
+      var made = WebAssembly.instantiateStreaming
+        ? WebAssembly.instantiateStreaming(fetch('tuppo.wasm', { credentials: 'same-origin' }), imports).catch(fromBytes)
+        : fromBytes();
+      made.then(function (result) {
+        mark('code compiled');
+        receive(result.instance, result.module);
+      }, function (e) {
+        console.error('tuppo: the code could not be loaded: ' + (e && e.message || e));
+      });
+      return {};
+    },
+    postRun: [function () { mark('main done'); }],
     onRuntimeInitialized: function () {
       mark('code ready');
       if (status) status.style.display = 'none';
@@ -520,14 +554,60 @@
     mark('asset index');
     return index;
   });
-  var bootFiles = indexReady.then(function (index) {
-    return Promise.all(index.boot.map(function (rel) {
-      return fetch(assets.url(rel)).then(function (r) { return r.ok ? r.arrayBuffer() : null; })
-        .then(function (buf) { return [rel, buf]; }).catch(function () { return [rel, null]; });
-    }));
+  // The boot set comes in one file (assets-boot.bin, the files of "boot" one after the
+  // other), asked for at once beside the index; each file is a view of it, not a copy.
+  // Should it fail, the files are fetched one by one.
+  var bundle = fetch('assets-boot.bin').then(function (r) {
+    if (!r.ok) throw new Error('HTTP ' + r.status);
+    return r.arrayBuffer();
   });
-  // A failed start is reported once, by preRun.
+  bundle.catch(function () {});
+  var bootFiles = indexReady.then(function (index) {
+    var total = index.boot.reduce(function (n, rel) { return n + index.files[rel]; }, 0);
+    return bundle.then(function (buf) {
+      if (buf.byteLength !== total) throw new Error(buf.byteLength + ' bytes, not ' + total);
+      var at = 0;
+      return index.boot.map(function (rel) {
+        var part = new Uint8Array(buf, at, index.files[rel]);
+        at += part.length;
+        return [rel, part];
+      });
+    }).catch(function (e) {
+      log('the boot files one by one (assets-boot.bin: ' + (e && e.message || e) + ')');
+      return Promise.all(index.boot.map(function (rel) {
+        return fetch(assets.url(rel)).then(function (r) { return r.ok ? r.arrayBuffer() : null; })
+          .then(function (buf) { return [rel, buf && new Uint8Array(buf)]; }).catch(function () { return [rel, null]; });
+      }));
+    });
+  });
+  // A failed start is reported once, by preInit.
   bootFiles.catch(function () {});
+
+  // The canvas at its final size and its WebGL context, made while the code still
+  // compiles (both cost tens of ms): the game's own request for the context then gets
+  // this one. The attributes are those WebGLView asks for (engine/platform/WebGLView.cpp);
+  // keep the two alike. Cleared to the page's green, so that nothing changes on screen.
+  function prepareCanvas() {
+    try {
+      var box = canvas.getBoundingClientRect();
+      var ratio = window.devicePixelRatio || 1;
+      if (box.width >= 1 && box.height >= 1) {
+        canvas.width = Math.floor(box.width * ratio + 0.5);
+        canvas.height = Math.floor(box.height * ratio + 0.5);
+      }
+      var gl = canvas.getContext('webgl', {
+        alpha: false, depth: true, stencil: true, antialias: false, premultipliedAlpha: true,
+        preserveDrawingBuffer: false, powerPreference: 'default', failIfMajorPerformanceCaveat: false,
+      });
+      if (!gl) return;
+      gl.clearColor(201 / 255, 223 / 255, 180 / 255, 1);
+      gl.clear(gl.COLOR_BUFFER_BIT);
+      gl.clearColor(0, 0, 0, 0);
+      mark('canvas ready');
+    } catch (e) {
+      log('the canvas could not be prepared: ' + e.message);
+    }
+  }
 
   function boot() {
     var script = document.createElement('script');
