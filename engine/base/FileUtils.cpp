@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "engine/base/AssetReader.h"
 #include "engine/base/Log.h"
@@ -60,7 +61,9 @@ bool writeAll(int fd, const void* bytes, std::size_t size) {
     return true;
 }
 
-bool readFile(const std::string& path, std::string& out) {
+// Into a string or straight into a byte vector (a Data's buffer): no second copy.
+template <class Bytes>
+bool readFile(const std::string& path, Bytes& out) {
     out.clear();
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -278,10 +281,18 @@ bool FileUtils::getContents(const std::string& filename, std::string& out) const
 }
 
 bool FileUtils::getContents(const std::string& filename, Data& out) const {
-    std::string bytes;
-    bool ok = getContents(filename, bytes);
-    out.copy(bytes.data(), bytes.size());
-    return ok;
+    out.clear();
+    const std::string path = resolve(filename);
+    if (path.empty() || isAsset(path)) {
+        std::string bytes;
+        const bool ok = getContents(filename, bytes);
+        out.copy(bytes.data(), bytes.size());
+        return ok;
+    }
+    std::vector<uint8_t> bytes;
+    if (!readFile(path, bytes)) return false;
+    out = Data(std::move(bytes));
+    return true;
 }
 
 Data FileUtils::getDataFromFile(const std::string& filename) const {

@@ -168,8 +168,8 @@ bool Texture2D::initWithData(const void* data, PixelFormat format, int pixelsWid
     static GLint maxSide = 0;
     if (maxSide <= 0) glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
     if (maxSide > 0 && (pixelsWide > maxSide || pixelsHigh > maxSide)) {
-        log("Texture2D: upload of %d x %d failed (this GL takes at most %d on a side)", pixelsWide, pixelsHigh,
-            maxSide);
+        log("Texture2D: upload of %d x %d failed (this GL takes at most %d on a side)", pixelsWide,
+            pixelsHigh, maxSide);
         return false;
     }
     glTexImage2D(GL_TEXTURE_2D, 0, glFormat, pixelsWide, pixelsHigh, 0, glFormat, glTypeOf(format), data);
