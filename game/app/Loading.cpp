@@ -326,6 +326,7 @@ void Loading::startSheetParsing() {
     if (_director) return;
     _director = eng::Director::getInstance();
     _workerTarget = _tag;
+    _workerLevel = _level;
     _workerAlive = _alive;
     updateInfo();
 #else
