@@ -131,7 +131,8 @@ void runLaunch(benchmark::State& state, bool paced) {
                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                             .count();
                 if (arrived == 0 && layer &&
-                    layer->loadedCount == static_cast<int>(Loading::picturesOf(-1).size())) {
+                    layer->loadedCount ==
+                        static_cast<int>(Loading::picturesOf(LoadingTarget::HomeWithPreload).size())) {
                     arrived =
                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                             .count();
@@ -196,7 +197,7 @@ void BM_DecodeLoadingPicturesSequentially(benchmark::State& state) {
     }
     eng::FileUtils::getInstance()->setSearchPaths({std::string(TUPPO_ASSETS_DIR)});
     std::vector<std::string> paths;
-    for (const std::string& picture : Loading::picturesOf(-1))
+    for (const std::string& picture : Loading::picturesOf(LoadingTarget::HomeWithPreload))
         paths.push_back(eng::FileUtils::getInstance()->fullPathForFilename(picture));
     double megapixels = 0;
     double slowest = 0;

@@ -306,7 +306,7 @@ const std::vector<Page>& pages() {
          [](PageRun& run) {
              if (!run.toHome()) return false;
              run.completeAlbums();
-             Director::getInstance()->replaceScene(Loading::createScene(2, 2, 0));
+             Director::getInstance()->replaceScene(Loading::createScene(LoadingTarget::PuzzleAlbum, 2, 0));
              if (!run.stepUntil([&] { return run.layer<Achieve>() != nullptr; })) return false;
              run.skip(1.0);
              run.driver().touchDown(scrolling(960, 540, 0), 0);

@@ -125,7 +125,7 @@ bool GameApp::applicationDidFinishLaunching() {
     watchPageChanges();
 
     // The movie front holds the scene until it runs it.
-    eng::Scene* scene = Loading::createScene(-1, 0, 0);
+    eng::Scene* scene = Loading::createScene(LoadingTarget::HomeWithPreload, 0, 0);
     if (!scene) {
         eng::log("GameApp: the loading scene could not be built");
         return false;

@@ -23,7 +23,7 @@
 #include "game/app/PageRegistry.h"
 #include "game/app/Resourses.h"
 
-int Loading::_tag = -1;
+LoadingTarget Loading::_tag = LoadingTarget::HomeWithPreload;
 int Loading::_level = 0;
 int Loading::_num = 0;
 
@@ -75,40 +75,40 @@ std::string withExtension(const std::string& path, const char* extension) {
 
 }  // namespace
 
-std::vector<std::string> Loading::picturesOf(int tag, int level) {
+std::vector<std::string> Loading::picturesOf(LoadingTarget target, int level) {
     std::vector<std::string> out;
-    switch (tag) {
-        case -1:
+    switch (target) {
+        case LoadingTarget::HomeWithPreload:
             append(out, kHomePictures);
             break;
-        case 1:
+        case LoadingTarget::Home:
+            break;
+        case LoadingTarget::Puzzle:
             out = puzzleSheetPictures(level);
             out.emplace_back("memorycard/image/c_bg.jpg");
             break;
-        case 2:
+        case LoadingTarget::PuzzleAlbum:
             append(out, kAchievePictures);
             append(out, kAchieveBackgrounds);
-            break;
-        default:
             break;
     }
     return out;
 }
 
-std::vector<std::string> Loading::sheetsOf(int tag, int level) {
+std::vector<std::string> Loading::sheetsOf(LoadingTarget target, int level) {
     std::vector<std::string> out;
-    switch (tag) {
-        case -1:
+    switch (target) {
+        case LoadingTarget::HomeWithPreload:
             append(out, kHomeSheets);
             break;
-        case 1:
+        case LoadingTarget::Home:
+            break;
+        case LoadingTarget::Puzzle:
             for (const std::string& picture : puzzleSheetPictures(level))
                 out.push_back(withExtension(picture, ".plist"));
             break;
-        case 2:
+        case LoadingTarget::PuzzleAlbum:
             for (const char* picture : kAchievePictures) out.push_back(withExtension(picture, ".plist"));
-            break;
-        default:
             break;
     }
     return out;
@@ -136,32 +136,53 @@ std::vector<std::string> Loading::levelPictures(int level) {
     return out;
 }
 
-void Loading::ensureSheets(int tag, int level) {
+void Loading::ensureSheets(LoadingTarget target, int level) {
     // The pictures that are not in yet decode side by side; the sheets then find them.
-    eng::TextureCache::getInstance()->addImagesNow(picturesOf(tag, level));
+    eng::TextureCache::getInstance()->addImagesNow(picturesOf(target, level));
     eng::SpriteFrameCache* frames = eng::SpriteFrameCache::getInstance();
-    for (const std::string& sheet : sheetsOf(tag, level))
+    for (const std::string& sheet : sheetsOf(target, level))
         if (!frames->isSpriteFramesWithFileLoaded(sheet)) frames->addSpriteFramesWithFile(sheet);
 }
 
-void Loading::prefetch(int tag, int level) {
+void Loading::prefetch(LoadingTarget target, int level) {
     eng::TextureCache* textures = eng::TextureCache::getInstance();
-    for (const std::string& picture : picturesOf(tag, level))
+    for (const std::string& picture : picturesOf(target, level))
         if (!textures->getTextureForKey(picture)) textures->addImageAsync(picture, nullptr);
 }
 
-void Loading::releaseSheets(int tag, int level) {
+void Loading::releaseSheets(LoadingTarget target, int level) {
     eng::SpriteFrameCache* frames = eng::SpriteFrameCache::getInstance();
     eng::TextureCache* textures = eng::TextureCache::getInstance();
-    for (const std::string& sheet : sheetsOf(tag, level)) {
+    for (const std::string& sheet : sheetsOf(target, level)) {
         if (!frames->removeSpriteFramesFromFileIfUnused(sheet)) continue;
         eng::Texture2D* texture = textures->getTextureForKey(withExtension(sheet, ".png"));
         if (texture && texture->getReferenceCount() == 1) textures->removeTexture(texture);
     }
 }
 
+bool Loading::targetOf(int tag, LoadingTarget& out) {
+    switch (tag) {
+        case static_cast<int>(LoadingTarget::HomeWithPreload):
+        case static_cast<int>(LoadingTarget::Home):
+        case static_cast<int>(LoadingTarget::Puzzle):
+        case static_cast<int>(LoadingTarget::PuzzleAlbum):
+            out = static_cast<LoadingTarget>(tag);
+            return true;
+        default:
+            return false;
+    }
+}
+
 eng::Scene* Loading::createScene(int tag, int level, int num) {
-    _tag = tag;
+    LoadingTarget target = LoadingTarget::HomeWithPreload;
+    // Home with its pictures is safe from anywhere: a stray number must not leave
+    // the child on a loading scene that waits for nothing.
+    if (!targetOf(tag, target)) eng::log("Loading: unknown target %d, opening the home screen", tag);
+    return createScene(target, level, num);
+}
+
+eng::Scene* Loading::createScene(LoadingTarget target, int level, int num) {
+    _tag = target;
     _level = level;
     _num = num;
     eng::Scene* scene = eng::Scene::create();
@@ -246,7 +267,7 @@ void Loading::onEnter() {
 
 void Loading::replace(float /*dt*/) {
     loadedCount = 0;
-    if (_tag == 0) {
+    if (_tag == LoadingTarget::Home) {
         replaceSceneWithPlist();
         return;
     }
@@ -254,7 +275,7 @@ void Loading::replace(float /*dt*/) {
     // once the last picture is in costs no extra frame.
     startSheetParsing();
     std::vector<std::string> pictures = picturesOf(_tag, _level);
-    if (_tag == -1) {
+    if (_tag == LoadingTarget::HomeWithPreload) {
         for (const std::string& picture : pictures) addImageAsync(picture);
         return;
     }
@@ -277,7 +298,7 @@ void Loading::addImageAsync(std::string path) {
 void Loading::startLoadingMainPlist(eng::Texture2D* /*texture*/) {
     framesReady.store(false);
     ++loadedCount;
-    if (_tag == -1 && imageCount > 0) {
+    if (_tag == LoadingTarget::HomeWithPreload && imageCount > 0) {
         float percent = static_cast<float>(loadedCount * 128000.0 / imageCount / 1920.0);
         if (auto* ring = dynamic_cast<eng::ProgressTimer*>(getChildByTag(kProgressTag)))
             ring->runAction(eng::ProgressTo::create(0.1f, percent));
@@ -287,9 +308,10 @@ void Loading::startLoadingMainPlist(eng::Texture2D* /*texture*/) {
             label->setString(text);
         }
     }
-    const int expected = _tag == -1                 ? imageCount
-                         : (_tag == 1 || _tag == 2) ? static_cast<int>(picturesOf(_tag, _level).size())
-                                                    : -1;
+    // Home at once waits for no picture.
+    const int expected = _tag == LoadingTarget::HomeWithPreload ? imageCount
+                         : _tag == LoadingTarget::Home          ? -1
+                                                       : static_cast<int>(picturesOf(_tag, _level).size());
     if (loadedCount == expected) {
         _allArrived = true;
         // A layer that was never entered has not started reading its sheets yet.
@@ -303,14 +325,15 @@ void Loading::startSheetParsing() {
     // The browser build has one thread: the sheets are read on the main thread.
     if (_director) return;
     _director = eng::Director::getInstance();
-    _workerTag = _tag;
+    _workerTarget = _tag;
+    _workerLevel = _level;
     _workerAlive = _alive;
     updateInfo();
 #else
     if (loadThread.joinable()) return;
     // Taken here: the worker must not be the one to create a Director.
     _director = eng::Director::getInstance();
-    _workerTag = _tag;
+    _workerTarget = _tag;
     _workerLevel = _level;
     _workerAlive = _alive;
     loadThread = std::thread(&Loading::updateInfo, this);
@@ -326,7 +349,7 @@ void Loading::startSheetParsing() {
 void Loading::updateInfo() {
     eng::FileUtils* files = eng::FileUtils::getInstance();
     auto parsed = std::make_shared<std::vector<ParsedSheet>>();
-    for (const std::string& sheet : sheetsOf(_workerTag, _workerLevel)) {
+    for (const std::string& sheet : sheetsOf(_workerTarget, _workerLevel)) {
         ParsedSheet entry;
         // The frame cache names a sheet by its resolved path, as when it loads the file itself.
         entry.plist = files->fullPathForFilename(sheet);
@@ -370,24 +393,22 @@ void Loading::update(float /*dt*/) {
 void Loading::replaceSceneWithPlist() {
     eng::Scene* scene = nullptr;
     switch (_tag) {
-        case -1:
-        case 0:
+        case LoadingTarget::HomeWithPreload:
+        case LoadingTarget::Home:
             scene = GameApp::createHomeScene();
             break;
-        case 1:
-        case 2: {
-            const PageId page = _tag == 1 ? PageId::Puzzle : PageId::PuzzleAlbum;
+        case LoadingTarget::Puzzle:
+        case LoadingTarget::PuzzleAlbum: {
+            const PageId page = _tag == LoadingTarget::Puzzle ? PageId::Puzzle : PageId::PuzzleAlbum;
             PageRegistry* pages = PageRegistry::getInstance();
             scene = pages->createPage(page, _level, _num);
             // An unregistered page has said so already.
             if (!scene && !pages->hasPage(page)) return;
             break;
         }
-        default:
-            break;
     }
     if (!scene) {
-        eng::log("Loading: target %d has no scene yet", _tag);
+        eng::log("Loading: target %d has no scene yet", static_cast<int>(_tag));
         return;
     }
     nextScene = scene;

@@ -16,17 +16,30 @@ class Scene;
 class Texture2D;
 }  // namespace eng
 
+// What the loading scene opens once its pictures are in; the numbers are the
+// ones createScene(int, ...) takes.
+enum class LoadingTarget : int {
+    HomeWithPreload = -1,  // home, after loading what it shows (the launch)
+    Home = 0,              // home at once, nothing loaded
+    Puzzle = 1,            // the picture puzzle (set, puzzle)
+    PuzzleAlbum = 2,       // the puzzle's album (set, page)
+};
+
 // The loading scene: an animation on a green background while the shared
 // pictures load asynchronously and their sheets are registered, then the
-// target scene. Targets: -1 home with full preloading, 0 home at once,
-// 1 puzzle game, 2 puzzle album.
+// target scene.
 class Loading : public eng::Layer {
 public:
-    static int _tag;
+    static LoadingTarget _tag;
     static int _level;
     static int _num;
 
+    // By number (-1, 0, 1, 2, as above); any other number opens home with
+    // full preloading, with one log line.
     static eng::Scene* createScene(int tag, int level, int num);
+    static eng::Scene* createScene(LoadingTarget target, int level, int num);
+    // The target of a number; false (and `out` untouched) for an unknown one.
+    static bool targetOf(int tag, LoadingTarget& out);
     ENG_CREATE_FUNC(Loading)
     ~Loading() override;
 
@@ -44,18 +57,18 @@ public:
     void replaceSceneWithPlist();
 
     // Pictures and sheets of a target, in request order; level picks the puzzle's set (0..4).
-    static std::vector<std::string> picturesOf(int tag, int level = 0);
-    static std::vector<std::string> sheetsOf(int tag, int level = 0);
+    static std::vector<std::string> picturesOf(LoadingTarget target, int level = 0);
+    static std::vector<std::string> sheetsOf(LoadingTarget target, int level = 0);
     // For pages reached without the loading scene: loads the target's pictures and
     // registers its sheets at once (a synchronous load, the pictures decoded side by side).
-    static void ensureSheets(int tag, int level = 0);
+    static void ensureSheets(LoadingTarget target, int level = 0);
     // The pictures a level of the word-shooting game builds from (its scenery and vehicle,
     // its word pictures, the shared explosion, hazard, coin and Tuppo sheets).
     static std::vector<std::string> levelPictures(int level);
     // Starts decoding the target's pictures ahead of need (no sheet is registered).
-    static void prefetch(int tag, int level = 0);
+    static void prefetch(LoadingTarget target, int level = 0);
     // Drops the target's sheets and their pictures where no node uses them.
-    static void releaseSheets(int tag, int level = 0);
+    static void releaseSheets(LoadingTarget target, int level = 0);
 
     eng::RefPtr<eng::Scene> nextScene;
     int imageCount = 0;
@@ -81,7 +94,7 @@ private:
     // must not read _tag (a later createScene rewrites it) nor _alive (the
     // destructor resets it while the worker may still run).
     eng::Director* _director = nullptr;
-    int _workerTag = 0;
+    LoadingTarget _workerTarget = LoadingTarget::HomeWithPreload;
     int _workerLevel = 0;
     std::weak_ptr<char> _workerAlive;
     // Main thread only.

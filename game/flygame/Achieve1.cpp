@@ -109,7 +109,7 @@ bool Achieve1::init() {
     setTag(1);
     // The five sheets and backgrounds, decoded side by side (the puzzle album's own set); a
     // word's animation frames (its level's picture sheet) load when it is tapped.
-    Loading::ensureSheets(2);
+    Loading::ensureSheets(LoadingTarget::PuzzleAlbum);
     GameApp* game = GameApp::getInstance();
 
     struct Fixed {

@@ -100,13 +100,13 @@ void AirShip::addAnimation(const std::string& name, const std::vector<std::strin
 }
 
 bool AirShip::initWithFrame(int type) {
-    vehicleType = type;
+    vehicleType = VehicleLayout::typeOf(type);
     fireInterval = 0.3f;
     state = AIRSHIP_STATE_NONE;
     idleSeconds = 0;
     canShooting = entered = guidedLoaded = guidedFiring = false;
 
-    const VehicleLayout* layout = VehicleLayout::forType(type);
+    const VehicleLayout* layout = VehicleLayout::forType(vehicleType);
     SpriteFrame* body = layout ? frameNamed(layout->bodyFrame) : nullptr;
     const bool hasBody = body && initWithSpriteFrame(body);
     if (!hasBody) {
@@ -208,27 +208,27 @@ void AirShip::startIdleMotions() {
         return Sequence::create(MoveBy::create(2, Vec2(0, 30)), MoveBy::create(2, Vec2(0, -30)));
     };
     switch (vehicleType) {
-        case 1:
+        case VehicleType::Submarine:
             runIdle(getChildByTag(SHIP_TAG_TURBINE), animate("ship_turbine_rotate"));
             break;
-        case 2:
+        case VehicleType::Glider:
             runIdle(this, bob());
             runIdle(getChildByTag(SHIP_TAG_SHADOW),
                     Sequence::create(ScaleTo::create(2, 0.7f), ScaleTo::create(2, 1.0f)));
             break;
-        case 3:
+        case VehicleType::Car:
             runIdle(getChildByTag(SHIP_TAG_CAR_IN), animate("car_run_in"));
             runIdle(getChildByTag(SHIP_TAG_CAR_OUT), animate("car_run_out"));
             break;
-        case 4:
+        case VehicleType::Tank:
             for (int i = 0; i < 4; ++i) runIdle(getChildByTag(SHIP_TAG_WHEEL + i), RotateBy::create(2, -360));
             runAction(RepeatForever::create(
                 Sequence::create(ScaleTo::create(3, 1.0f, 1.1f), ScaleTo::create(3, 1.0f, 1.0f))));
             break;
-        case 5:
+        case VehicleType::Plane:
             runIdle(this, bob());
             break;
-        default:
+        case VehicleType::None:
             break;
     }
 }
@@ -239,21 +239,22 @@ std::vector<Node*> AirShip::speedParts() const {
         if (node) parts.push_back(node);
     };
     switch (vehicleType) {
-        case 1:
+        case VehicleType::Submarine:
             push(getChildByTag(SHIP_TAG_TURBINE));
             break;
-        case 2:
+        case VehicleType::Glider:
             push(const_cast<AirShip*>(this));
             push(getChildByTag(SHIP_TAG_SHADOW));
             break;
-        case 3:
+        case VehicleType::Car:
             push(getChildByTag(SHIP_TAG_CAR_IN));
             push(getChildByTag(SHIP_TAG_CAR_OUT));
             break;
-        case 4:
+        case VehicleType::Tank:
             for (int i = 0; i < 4; ++i) push(getChildByTag(SHIP_TAG_WHEEL + i));
             break;
-        default:
+        case VehicleType::Plane:
+        case VehicleType::None:
             break;
     }
     return parts;
@@ -305,7 +306,7 @@ void AirShip::onTouchMoved(Touch* touch, Event*) {
 }
 
 void AirShip::onTouchEnded(Touch*, Event*) {
-    if (vehicleType == 4) {
+    if (vehicleType == VehicleType::Tank) {
         stopActionByTag(ACTION_TAG_LAND);
         auto* land = Sequence::create(EaseBackIn::create(MoveTo::create(0.6f, Vec2(getPositionX(), 176))),
                                       ScaleTo::create(0.1f, 1.0f));
@@ -404,27 +405,27 @@ void AirShip::doShooting() {
         fire->setTag(ACTION_TAG_PART_FIRE);
         part->runAction(fire);
     };
-    if (vehicleType == 1) playPart(getChildByTag(SHIP_TAG_PIPE), "ship_pipe");
-    if (vehicleType == 4) playPart(barrel, "tank_fire");
+    if (vehicleType == VehicleType::Submarine) playPart(getChildByTag(SHIP_TAG_PIPE), "ship_pipe");
+    if (vehicleType == VehicleType::Tank) playPart(barrel, "tank_fire");
 }
 
 void AirShip::playFireSound() const {
     const char* sound = nullptr;
     switch (vehicleType) {
-        case 1:
+        case VehicleType::Submarine:
             sound = "flygame/s1/audio/s1_maapao.mp3";
             break;
-        case 2:
-        case 3:
+        case VehicleType::Glider:
+        case VehicleType::Car:
             sound = "flygame/audio/s2_tuporen.mp3";
             break;
-        case 4:
+        case VehicleType::Tank:
             sound = "flygame/audio/s5_feijidapao1.mp3";
             break;
-        case 5:
+        case VehicleType::Plane:
             sound = "flygame/audio/s5_feijidapao.mp3";
             break;
-        default:
+        case VehicleType::None:
             return;
     }
     AudioEngine::getInstance()->playEffect(sound, false, 1.0f, 0.0f, 1.0f);
@@ -565,7 +566,7 @@ void AirShip::addSpeedhander(Node* part, int factor) {
     if (factor == 1) {
         runAction(Sequence::create(DelayTime::create(0.2f),
                                    call([this] { removeChildByTag(SHIP_TAG_SPEEDUP, true); })));
-    } else if (factor == 3 && vehicleType == 1 && !getChildByTag(SHIP_TAG_SPEEDUP)) {
+    } else if (factor == 3 && vehicleType == VehicleType::Submarine && !getChildByTag(SHIP_TAG_SPEEDUP)) {
         if (ParticleSystem* bubbles = ParticleSystem::create("flygame/pao1.plist")) {
             bubbles->setPosition(Vec2(636, 146));
             addChild(bubbles, 3, SHIP_TAG_SPEEDUP);

@@ -8,6 +8,7 @@
 #include "engine/base/RefPtr.h"
 #include "engine/base/WeakNodeHandle.h"
 #include "engine/render/Sprite.h"
+#include "game/flygame/VehicleLayout.h"
 
 namespace eng {
 class Animation;
@@ -117,7 +118,7 @@ public:
     // Where the vehicle rests: visible right edge - 300.
     static float homeX();
 
-    int vehicleType = 0;
+    VehicleType vehicleType = VehicleType::None;
     eng::WeakNodeHandle<Enemy> touchedTarget;
     eng::WeakNodeHandle<Enemy> laneTarget;
     float fireInterval = 0.3f;

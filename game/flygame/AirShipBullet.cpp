@@ -80,6 +80,10 @@ void AirShipBullet::onEnter() {
     launch();
 }
 
+HitKind AirShipBullet::hitKind() const {
+    return HitKind::Normal;
+}
+
 void AirShipBullet::launch() {
     Enemy* enemy = getTarget();
     direction = enemy ? (targetPoint(enemy) - getPosition()).getNormalized() : Vec2::ZERO;

@@ -12,6 +12,7 @@ class Texture2D;
 }  // namespace eng
 
 class Enemy;
+enum class HitKind : int;
 
 // A normal shell: flies straight at its target, 30 units per frame, with a
 // sparkle trail in the controller. On its target it asks whether that is
@@ -48,8 +49,8 @@ protected:
     AirShipBullet() = default;
     // First stage entry: aim, trail or streak, spin or jump.
     virtual void launch();
-    // 1 for a normal shell, 2 for a guided one (Enemy::hited's kind).
-    virtual int hitKind() const { return 1; }
+    // What Enemy::hited is told hit it.
+    virtual HitKind hitKind() const;
     // A wrong target bounced the shell: fly on towards `point`, untargeted.
     virtual void deflectTo(const eng::Vec2& point);
     // Removes the trail and streak 0.1 s after the shell ended.

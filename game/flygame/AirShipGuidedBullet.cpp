@@ -58,6 +58,10 @@ Vec2 AirShipGuidedBullet::pathPoint(float s, float px, float py) const {
     return Vec2(startX + s * ax, startY + s * ay + gravity * s * s * 0.5f);
 }
 
+HitKind AirShipGuidedBullet::hitKind() const {
+    return HitKind::Guided;
+}
+
 void AirShipGuidedBullet::launch() {
     getFunction();
     Enemy* enemy = getTarget();

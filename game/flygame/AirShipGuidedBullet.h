@@ -46,7 +46,7 @@ public:
 protected:
     AirShipGuidedBullet() = default;
     void launch() override;
-    int hitKind() const override { return 2; }
+    HitKind hitKind() const override;
     void deflectTo(const eng::Vec2& point) override;
     void dropTails() override;
 };

@@ -148,7 +148,7 @@ bool Enemy::hitTest() const {
     return layer->model->rightIndex == key;
 }
 
-bool Enemy::hited(int kind) {
+bool Enemy::hited(HitKind kind) {
     if (dying) return false;
     hp -= 1;
     FlyGameLayer* layer = controller();
@@ -162,7 +162,7 @@ bool Enemy::hited(int kind) {
         for (Node* part :
              {static_cast<Node*>(hpBar), static_cast<Node*>(hpBarFrame), static_cast<Node*>(hpLabel)})
             if (part) part->setVisible(false);
-        if (kind == 2) {
+        if (kind == HitKind::Guided) {
             diedAnime1();
         } else {
             diedAnime();

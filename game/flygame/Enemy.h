@@ -14,6 +14,12 @@ class Texture2D;
 
 class FlyGameLayer;
 
+// What hit a target; the numbers are the design's.
+enum class HitKind : int {
+    Normal = 1,  // a normal shell
+    Guided = 2,  // a guided shell (the target bursts its own way)
+};
+
 // A word target: a tinted bubble with the word's picture inside, floating
 // along a lane. The node itself is invisible (opacity 0) and only gives the
 // target its size; what the child sees are its children. Only the target
@@ -76,8 +82,8 @@ public:
     void changeSafeRangColor();
     // True for the right target (or a target outside a controller).
     bool hitTest() const;
-    // One hit: 1 normal shell, 2 guided shell. False when already dying.
-    bool hited(int kind);
+    // One hit. False when already dying.
+    bool hited(HitKind kind);
     void springAnime(const eng::Vec2& direction);
     void showName();
     void hideName();

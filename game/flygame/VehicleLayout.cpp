@@ -18,7 +18,7 @@ VehicleLayout::Barrel cannon(const char* frame, const Vec2& at, int z) {
 }
 
 const VehicleLayout kLayouts[] = {
-    {1,
+    {VehicleType::Submarine,
      "submarine_body.png",
      {{"submarine_pipe01.png", Vec2(264, 340), 1, SHIP_TAG_PIPE},
       // The second body lies over the mascot, so Tuppo sits inside.
@@ -33,7 +33,7 @@ const VehicleLayout kLayouts[] = {
        {"submarine_pipe01.png", "submarine_pipe02.png", "submarine_pipe03.png", "submarine_pipe04.png"},
        0.05f}},
      false},
-    {2,
+    {VehicleType::Glider,
      "glider_body.png",
      {{"glider_shadler.png", Vec2(302, -101), 0, SHIP_TAG_SHADOW},
       {"glider_body.png", Vec2(309, 211), 0, -1},
@@ -45,7 +45,7 @@ const VehicleLayout kLayouts[] = {
      Vec2(350, 0),
      {},
      false},
-    {3,
+    {VehicleType::Car,
      "car_out01.png",
      {{"car_in01.png", Vec2(295, 133), 0, SHIP_TAG_CAR_IN},
       {"car_out01.png", Vec2(334, 104), 3, SHIP_TAG_CAR_OUT}},
@@ -56,7 +56,7 @@ const VehicleLayout kLayouts[] = {
      {{"car_run_in", {"car_in01.png", "car_in02.png"}, 0.15f},
       {"car_run_out", {"car_out01.png", "car_out02.png"}, 0.15f}},
      false},
-    {4,
+    {VehicleType::Tank,
      "tanke_body.png",
      {{"tanke_body.png", Vec2(320, 192), 3, -1},
       // Four wheels, 122 apart, alternating two frames.
@@ -72,7 +72,7 @@ const VehicleLayout kLayouts[] = {
        {"tanke_barrel01.png", "tanke_barrel02.png", "tanke_barrel03.png", "tanke_barrel01.png"},
        0.05f}},
      true},
-    {5,
+    {VehicleType::Plane,
      "plane_body.png",
      {{"plane_body.png", Vec2(354, 176), 2, -1}},
      Vec2(276, 228),
@@ -85,7 +85,13 @@ const VehicleLayout kLayouts[] = {
 
 }  // namespace
 
-const VehicleLayout* VehicleLayout::forType(int type) {
+VehicleType VehicleLayout::typeOf(int level) {
+    return level >= static_cast<int>(VehicleType::Submarine) && level <= static_cast<int>(VehicleType::Plane)
+               ? static_cast<VehicleType>(level)
+               : VehicleType::None;
+}
+
+const VehicleLayout* VehicleLayout::forType(VehicleType type) {
     for (const VehicleLayout& layout : kLayouts)
         if (layout.type == type) return &layout;
     return nullptr;

@@ -5,6 +5,17 @@
 
 #include "engine/base/Geometry.h"
 
+// The vehicle of each level; the numbers are the level numbers. None: a number
+// that names no vehicle (the vehicle is built without parts).
+enum class VehicleType : int {
+    None = 0,
+    Submarine = 1,
+    Glider = 2,
+    Car = 3,
+    Tank = 4,
+    Plane = 5,
+};
+
 // Where the parts of each vehicle sit, in the vehicle's own coordinates,
 // and the frame animations of its moving parts. AirShip builds itself from
 // this table; what the parts do (idle motions, speed bursts) stays in code.
@@ -28,7 +39,7 @@ struct VehicleLayout {
         float delay = 0.0f;
     };
 
-    int type = 0;
+    VehicleType type = VehicleType::None;
     std::string bodyFrame;
     // Added in this order, before the mascot.
     std::vector<Part> parts;
@@ -39,6 +50,8 @@ struct VehicleLayout {
     std::vector<Animation> animations;
     bool muzzleFlash = false;
 
-    // The layout of vehicle type 1..5, or null for any other type.
-    static const VehicleLayout* forType(int type);
+    // The vehicle of a level number 1..5, None for any other number.
+    static VehicleType typeOf(int level);
+    // The layout of a vehicle, or null for None.
+    static const VehicleLayout* forType(VehicleType type);
 };

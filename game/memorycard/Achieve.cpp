@@ -116,7 +116,7 @@ eng::Sprite* frameSprite(const std::string& name) {
 eng::Scene* Achieve::createScene(int level, int num) {
     gameLevel = level;
     gameNum = num;
-    Loading::ensureSheets(2);
+    Loading::ensureSheets(LoadingTarget::PuzzleAlbum);
     eng::Scene* scene = eng::Scene::create();
     Achieve* layer = Achieve::create();
     if (!scene || !layer) return nullptr;

@@ -168,7 +168,7 @@ bool hitTest(eng::Node* node, const eng::Vec2& worldPoint) {
 eng::Scene* MemoryCard::createScene(int level, int num) {
     currentLevel = level;
     currentNum = num;
-    Loading::ensureSheets(1, level);
+    Loading::ensureSheets(LoadingTarget::Puzzle, level);
     eng::Scene* scene = eng::Scene::create();
     if (!scene) return nullptr;
     MemoryCard* layer = MemoryCard::create();
@@ -581,10 +581,10 @@ void MemoryCard::nextObject() {
         const int finished = currentLevel;
         currentNum = 0;
         currentLevel = currentLevel < 4 ? currentLevel + 1 : 0;
-        Loading::ensureSheets(1, currentLevel);
-        Loading::releaseSheets(1, finished);
+        Loading::ensureSheets(LoadingTarget::Puzzle, currentLevel);
+        Loading::releaseSheets(LoadingTarget::Puzzle, finished);
     }
-    if (currentNum == 9) Loading::prefetch(1, currentLevel < 4 ? currentLevel + 1 : 0);
+    if (currentNum == 9) Loading::prefetch(LoadingTarget::Puzzle, currentLevel < 4 ? currentLevel + 1 : 0);
 
     const std::string shapeFile = shapeFileOf(currentLevel, currentNum);
     eng::PhysicsShapeCache::getInstance()->addShapesWithFile(shapeFile);

@@ -17,6 +17,7 @@
 #include "engine/render/TextureCache.h"
 #include "game/GameTestEnv.h"
 #include "game/app/GameApp.h"
+#include "game/app/HomeLayer.h"
 #include "game/app/Loading.h"
 #include "game/platform/NativeCallIns.h"
 
@@ -40,7 +41,8 @@ protected:
         assets = dataDir + "assets/";
         std::set<std::string> pictures;
         std::set<std::string> sheets;
-        for (int tag : {-1, 1, 2})
+        for (LoadingTarget tag :
+             {LoadingTarget::HomeWithPreload, LoadingTarget::Puzzle, LoadingTarget::PuzzleAlbum})
             for (int level = 0; level < 5; ++level) {
                 for (const std::string& picture : Loading::picturesOf(tag, level)) pictures.insert(picture);
                 for (const std::string& sheet : Loading::sheetsOf(tag, level)) sheets.insert(sheet);
@@ -104,7 +106,7 @@ protected:
         return eng::SpriteFrameCache::getInstance()->getSpriteFrameByName(name) != nullptr;
     }
 
-    static int registeredSheets(int tag) {
+    static int registeredSheets(LoadingTarget tag) {
         int count = 0;
         for (const std::string& sheet : Loading::sheetsOf(tag))
             if (eng::SpriteFrameCache::getInstance()->isSpriteFramesWithFileLoaded(sheet)) ++count;
@@ -133,7 +135,7 @@ protected:
         eng::FileUtils::getInstance()->setSearchPaths({assets});
     }
 
-    static int registeredSheets(int tag) {
+    static int registeredSheets(LoadingTarget tag) {
         int count = 0;
         for (const std::string& sheet : Loading::sheetsOf(tag))
             if (eng::SpriteFrameCache::getInstance()->isSpriteFramesWithFileLoaded(sheet)) ++count;
@@ -166,8 +168,10 @@ protected:
                 arrivedAtLastLoadingFrame = layer->loadedCount;
                 imageCountAtEnd = layer->imageCount;
                 labelAtEnd = static_cast<eng::Label*>(layer->getChildByTag(5))->getString();
-                if (layer->loadedCount < layer->imageCount && registeredSheets(-1) > 0) early = true;
-                if (!layer->nextScene) sheetsWhenHomeBuilt = registeredSheets(-1);
+                if (layer->loadedCount < layer->imageCount &&
+                    registeredSheets(LoadingTarget::HomeWithPreload) > 0)
+                    early = true;
+                if (!layer->nextScene) sheetsWhenHomeBuilt = registeredSheets(LoadingTarget::HomeWithPreload);
                 return false;
             },
             // Decoding runs on real threads: allow a loaded machine its time.
@@ -189,30 +193,32 @@ protected:
 
 TEST_F(LoadingTest, TargetListsMatchTheirCounts) {
     struct Case {
-        int tag;
+        LoadingTarget tag;
         std::size_t pictures, sheets;
     };
     // Launch: what the home screen shows; puzzle: one set (level 2 here) and its background;
     // album: its five sheets and five backgrounds.
-    for (const Case& c : {Case{-1, 7, 2}, Case{0, 0, 0}, Case{1, 3, 2}, Case{2, 10, 5}}) {
+    for (const Case& c : {Case{LoadingTarget::HomeWithPreload, 7, 2}, Case{LoadingTarget::Home, 0, 0},
+                          Case{LoadingTarget::Puzzle, 3, 2}, Case{LoadingTarget::PuzzleAlbum, 10, 5}}) {
         std::vector<std::string> pictures = Loading::picturesOf(c.tag, 2);
         std::vector<std::string> sheets = Loading::sheetsOf(c.tag, 2);
-        EXPECT_EQ(pictures.size(), c.pictures) << c.tag;
-        EXPECT_EQ(sheets.size(), c.sheets) << c.tag;
-        EXPECT_EQ(std::set<std::string>(pictures.begin(), pictures.end()).size(), pictures.size()) << c.tag;
+        EXPECT_EQ(pictures.size(), c.pictures) << static_cast<int>(c.tag);
+        EXPECT_EQ(sheets.size(), c.sheets) << static_cast<int>(c.tag);
+        EXPECT_EQ(std::set<std::string>(pictures.begin(), pictures.end()).size(), pictures.size())
+            << static_cast<int>(c.tag);
         // Every sheet is registered against a picture of the same stem that the target loads.
         for (const std::string& sheet : sheets) {
             std::string picture = sheet.substr(0, sheet.size() - 6) + ".png";
             EXPECT_NE(std::find(pictures.begin(), pictures.end(), picture), pictures.end()) << sheet;
         }
     }
-    std::vector<std::string> home = Loading::picturesOf(-1);
+    std::vector<std::string> home = Loading::picturesOf(LoadingTarget::HomeWithPreload);
     EXPECT_EQ(home.front(), "home/home.png");
     EXPECT_EQ(home[1], "toastlayer/image/toast.png");
-    EXPECT_EQ(Loading::picturesOf(1, 2).front(), "public/pic/p_s3_0001.png");
-    EXPECT_EQ(Loading::sheetsOf(1, 4).back(), "memorycard/image/c_s5_01.plist");
+    EXPECT_EQ(Loading::picturesOf(LoadingTarget::Puzzle, 2).front(), "public/pic/p_s3_0001.png");
+    EXPECT_EQ(Loading::sheetsOf(LoadingTarget::Puzzle, 4).back(), "memorycard/image/c_s5_01.plist");
     // A set out of range falls back to the first.
-    EXPECT_EQ(Loading::picturesOf(1, 9).front(), "public/pic/p_s1_0001.png");
+    EXPECT_EQ(Loading::picturesOf(LoadingTarget::Puzzle, 9).front(), "public/pic/p_s1_0001.png");
 }
 
 TEST_F(LoadingTest, LayerBuildsTheAnimationAndHiddenProgress) {
@@ -251,8 +257,8 @@ TEST_F(LoadingLaunchTest, LaunchPreloadsAllPicturesAndSheetsBeforeHome) {
     EXPECT_EQ(labelAtEnd, "66%");
     // Both sheets were registered by the loading scene before the home scene was built.
     EXPECT_EQ(sheetsWhenHomeBuilt, 2);
-    EXPECT_EQ(registeredSheets(-1), 2);
-    for (const std::string& picture : Loading::picturesOf(-1))
+    EXPECT_EQ(registeredSheets(LoadingTarget::HomeWithPreload), 2);
+    for (const std::string& picture : Loading::picturesOf(LoadingTarget::HomeWithPreload))
         EXPECT_NE(eng::TextureCache::getInstance()->getTextureForKey(picture), nullptr) << picture;
     ASSERT_NE(driver.runningScene(), nullptr);
     EXPECT_EQ(loadingLayerOf(driver.runningScene()), nullptr);
@@ -286,6 +292,41 @@ TEST_F(LoadingLaunchTest, TargetZeroGoesHomeAtOnceWithNothingPreloaded) {
         EXPECT_EQ(eng::TextureCache::getInstance()->getTextureForKey(picture), nullptr) << picture;
     EXPECT_FALSE(
         eng::SpriteFrameCache::getInstance()->isSpriteFramesWithFileLoaded("memorycard/image/c_s1_01.plist"));
+}
+
+// A number that names no target: home with its pictures, and one line (it used to
+// leave the child on a loading scene that waited for nothing).
+TEST_F(LoadingLaunchTest, AnUnknownTargetNumberOpensHomeWithOneLine) {
+    LoadingTarget target = LoadingTarget::Home;
+    for (int tag : {-1, 0, 1, 2}) {
+        ASSERT_TRUE(Loading::targetOf(tag, target)) << tag;
+        EXPECT_EQ(static_cast<int>(target), tag);
+    }
+    for (int tag : {3, -2, 1000}) {
+        EXPECT_FALSE(Loading::targetOf(tag, target)) << tag;
+        driver.clearLog();
+        eng::Scene* loading = Loading::createScene(tag, 0, 0);
+        ASSERT_NE(loading, nullptr) << tag;
+        EXPECT_EQ(Loading::_tag, LoadingTarget::HomeWithPreload) << tag;
+        if (driver.runningScene())
+            driver.director()->replaceScene(loading);
+        else
+            driver.director()->runWithScene(loading);
+        auto onHome = [&] {
+            eng::Scene* running = driver.runningScene();
+            if (!running || running == loading) return false;
+            for (eng::Node* child : running->getChildren())
+                if (dynamic_cast<HomeLayer*>(child)) return true;
+            return false;
+        };
+        // Decoding runs on real threads: allow a loaded machine its time.
+        ASSERT_TRUE(driver.stepUntilWithin(onHome, 60.0)) << tag << " stayed on the loading scene";
+        EXPECT_EQ(registeredSheets(LoadingTarget::HomeWithPreload), 2) << tag;
+        std::size_t lines = 0;
+        for (const std::string& line : driver.logLines())
+            if (line.find("unknown target") != std::string::npos) ++lines;
+        EXPECT_EQ(lines, 1u) << tag;
+    }
 }
 
 TEST_F(LoadingTest, ProgressLabelShowsTheTruncatedShareOfArrivals) {
@@ -327,21 +368,22 @@ TEST_F(LoadingTest, PuzzleTargetsWaitForAllTheirPictures) {
 // Every picture in before the sheets have been read: the registration waits for the
 // reading instead of registering an empty list, then registers every sheet.
 TEST_F(LoadingTest, PicturesInBeforeTheSheetsAreReadStillRegisterEverySheet) {
-    for (const std::string& picture : Loading::picturesOf(2))
+    for (const std::string& picture : Loading::picturesOf(LoadingTarget::PuzzleAlbum))
         ASSERT_NE(eng::TextureCache::getInstance()->addImage(picture), nullptr) << picture;
     eng::Scene* scene = Loading::createScene(2, 1, 1);
     Loading* layer = loadingLayerOf(scene);
     ASSERT_NE(layer, nullptr);
     scene->retain();  // kept off the stage across the steps below
     // A layer that never entered starts reading its sheets only now, after the last arrival.
-    for (std::size_t i = 0; i < Loading::picturesOf(2).size(); ++i) layer->startLoadingMainPlist(nullptr);
+    for (std::size_t i = 0; i < Loading::picturesOf(LoadingTarget::PuzzleAlbum).size(); ++i)
+        layer->startLoadingMainPlist(nullptr);
     int sheetsBeforeFlag = -1;
     bool registered = driver.stepUntilWithin(
         [&] {
             layer->update(1.0f / 60);
             if (sheetsBeforeFlag < 0 && layer->getNumberOfRunningActions() > 0)
-                sheetsBeforeFlag = registeredSheets(2);
-            return registeredSheets(2) == 5;
+                sheetsBeforeFlag = registeredSheets(LoadingTarget::PuzzleAlbum);
+            return registeredSheets(LoadingTarget::PuzzleAlbum) == 5;
         },
         10.0);
     EXPECT_TRUE(registered) << "the sheets were never registered";
@@ -355,22 +397,22 @@ TEST_F(LoadingTest, PicturesInBeforeTheSheetsAreReadStillRegisterEverySheet) {
 // puzzle album opened from a loading puzzle): the first reader keeps to its own
 // target, whatever the class-wide target now says.
 TEST_F(LoadingTest, ANewLoadingSceneDoesNotChangeWhatARunningReaderReads) {
-    for (const std::string& picture : Loading::picturesOf(2))
+    for (const std::string& picture : Loading::picturesOf(LoadingTarget::PuzzleAlbum))
         ASSERT_NE(eng::TextureCache::getInstance()->addImage(picture), nullptr) << picture;
     eng::Scene* first = Loading::createScene(2, 1, 1);
     Loading* layer = loadingLayerOf(first);
     ASSERT_NE(layer, nullptr);
     first->retain();
-    for (std::size_t i = 0; i < Loading::picturesOf(2).size(); ++i)
+    for (std::size_t i = 0; i < Loading::picturesOf(LoadingTarget::PuzzleAlbum).size(); ++i)
         layer->startLoadingMainPlist(nullptr);  // the reader starts
     eng::Scene* second = Loading::createScene(1, 2, 2);
     ASSERT_NE(second, nullptr);
     second->retain();
-    EXPECT_EQ(Loading::_tag, 1);
+    EXPECT_EQ(Loading::_tag, LoadingTarget::Puzzle);
     bool registered = driver.stepUntilWithin(
         [&] {
             layer->update(1.0f / 60);
-            return registeredSheets(2) == 5;
+            return registeredSheets(LoadingTarget::PuzzleAlbum) == 5;
         },
         10.0);
     EXPECT_TRUE(registered) << "the first scene's own sheets were never registered";

@@ -362,6 +362,31 @@ TEST_F(AirShipTest, EveryVehicleHasItsPartsAndAMissingBodyStillGivesAVehicle) {
     EXPECT_FALSE(driver.errorLines().empty());
 }
 
+// The vehicle comes from the level number; a number that names no vehicle builds a
+// bare vehicle that stays still, with one line.
+TEST_F(AirShipTest, ANumberThatNamesNoVehicleBuildsABareOneWithOneLine) {
+    ASSERT_NE(startLevel(1), nullptr);
+    const std::pair<int, VehicleType> named[] = {{1, VehicleType::Submarine},
+                                                 {2, VehicleType::Glider},
+                                                 {3, VehicleType::Car},
+                                                 {4, VehicleType::Tank},
+                                                 {5, VehicleType::Plane}};
+    for (const auto& [level, type] : named) EXPECT_EQ(VehicleLayout::typeOf(level), type) << level;
+    for (int number : {0, -1, 6, 1000}) {
+        driver.clearLog();
+        AirShip* vehicle = AirShip::createWithFrame(number);
+        ASSERT_NE(vehicle, nullptr) << number;
+        EXPECT_EQ(vehicle->vehicleType, VehicleType::None) << number;
+        EXPECT_EQ(vehicle->barrel, nullptr) << number;
+        EXPECT_EQ(driver.errorLines().size(), 1u) << number;
+        // On the stage it stays still: no idle motion of parts it does not have.
+        driver.runningScene()->addChild(vehicle, 50);
+        driver.stepSeconds(2);
+        EXPECT_EQ(vehicle->getNumberOfRunningActions(), 0u) << number;
+        vehicle->removeFromParent();
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -63,7 +63,7 @@ TEST_F(EnemyTest, OneHitPointDiesAtOnceAndScoresOnce) {
     target->hp = target->fullHp = 1;
     const int total = app.totalScore;
     const float scale = target->getScaleX();
-    EXPECT_TRUE(target->hited(1));
+    EXPECT_TRUE(target->hited(HitKind::Normal));
     EXPECT_TRUE(target->isDying());
     EXPECT_EQ(target->getActionByTag(Enemy::kShakeTag), nullptr) << "no surviving-hit shake";
     EXPECT_FLOAT_EQ(target->getScaleX(), scale);
@@ -71,8 +71,8 @@ TEST_F(EnemyTest, OneHitPointDiesAtOnceAndScoresOnce) {
     EXPECT_EQ(app.totalScore, total + 1);
     EXPECT_EQ(layer->model->playState, PlayState::WaveCleared) << "the wave ends";
     // Further hits are refused: the score is booked once.
-    EXPECT_FALSE(target->hited(1));
-    EXPECT_FALSE(target->hited(2));
+    EXPECT_FALSE(target->hited(HitKind::Normal));
+    EXPECT_FALSE(target->hited(HitKind::Guided));
     EXPECT_EQ(points(), 1);
     EXPECT_EQ(target->getHp(), 0);
 }
@@ -84,7 +84,7 @@ TEST_F(EnemyTest, ThreeHitPointsTakeTwoSurvivingHitsThenDie) {
     const float scale = target->getScaleX();
     std::set<uint32_t> colours;
     for (int hit = 1; hit <= 2; ++hit) {
-        EXPECT_TRUE(target->hited(1));
+        EXPECT_TRUE(target->hited(HitKind::Normal));
         EXPECT_FALSE(target->isDying());
         EXPECT_NE(target->getActionByTag(Enemy::kShakeTag), nullptr);
         EXPECT_NEAR(target->getScaleX(), scale - 0.06f * hit, 1e-5f);
@@ -99,7 +99,7 @@ TEST_F(EnemyTest, ThreeHitPointsTakeTwoSurvivingHitsThenDie) {
     const std::set<uint32_t> palette = {0x83defd, 0xa092e7, 0xde8b77, 0x9afebd, 0xfff98d};
     for (uint32_t c : colours) EXPECT_TRUE(palette.count(c)) << std::hex << c;
     EXPECT_EQ(points(), 0);
-    EXPECT_TRUE(target->hited(2));
+    EXPECT_TRUE(target->hited(HitKind::Guided));
     EXPECT_TRUE(target->isDying());
     EXPECT_EQ(points(), 3) << "worth its full hit points";
 }
@@ -108,9 +108,9 @@ TEST_F(EnemyTest, BarHidesFiveSecondsAfterTheLastHit) {
     Enemy* target = startWave();
     ASSERT_NE(target, nullptr);
     target->hp = target->fullHp = 5;
-    target->hited(1);
+    target->hited(HitKind::Normal);
     driver.stepSeconds(3.0);
-    target->hited(1);  // restarts the count
+    target->hited(HitKind::Normal);  // restarts the count
     driver.stepSeconds(3.9);
     EXPECT_TRUE(target->hpBarShown);
     EXPECT_EQ(target->hpBar->getOpacity(), 255);
@@ -169,7 +169,7 @@ TEST_F(EnemyTest, NameShownByLanguageAndTheWordSpokenThreeTimesAtTheCentre) {
     target->retain();
     driver.stepSeconds(2.5);  // the wave's own two calls of the word are over
     audio->clear();
-    target->hited(1);
+    target->hited(HitKind::Normal);
     driver.stepSeconds(2.7);
     // To the centre, lowered so that its name stays below the HUD board.
     EXPECT_FLOAT_EQ(target->getPositionX(), 960);

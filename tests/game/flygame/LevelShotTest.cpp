@@ -54,13 +54,13 @@ TEST_P(LevelShotTest, TheNameOfAKill) {
         // A hit short of the last, photographed with its bar, then the kill's name.
         right->setHp(3);
         right->fullHp = 3;
-        right->hited(1);
+        right->hited(HitKind::Normal);
         driver.step(20);
         eng::Image* hit = eng::ScreenCapture::captureScreen(eng::Rect(0, 0, 1920, 1080));
         ASSERT_NE(hit, nullptr);
         EXPECT_TRUE(hit->saveToFile(std::string(TUPPO_BINARY_DIR) + "/flygame-level" + std::to_string(level) +
                                     "-hit.png"));
-        while (!right->isDying()) right->hited(1);
+        while (!right->isDying()) right->hited(HitKind::Normal);
         driver.stepSeconds(3.6);
         eng::Image* shot = eng::ScreenCapture::captureScreen(eng::Rect(0, 0, 1920, 1080));
         ASSERT_NE(shot, nullptr);

@@ -86,14 +86,15 @@ protected:
 
     static std::vector<std::string> describe(AirShip* vehicle) {
         std::vector<std::string> lines;
-        describe(vehicle, "T" + std::to_string(vehicle->vehicleType), lines);
+        describe(vehicle, "T" + std::to_string(static_cast<int>(vehicle->vehicleType)), lines);
         for (const auto& entry : vehicle->animations) {
             std::string frames;
             for (eng::AnimationFrame* frame : entry.second->getFrames())
                 frames += (frames.empty() ? "" : ",") + frameNameOf(frame->getSpriteFrame());
             char line[512];
-            std::snprintf(line, sizeof line, "T%d anim %s delay=%.3f frames=%s", vehicle->vehicleType,
-                          entry.first.c_str(), entry.second->getDelayPerUnit(), frames.c_str());
+            std::snprintf(line, sizeof line, "T%d anim %s delay=%.3f frames=%s",
+                          static_cast<int>(vehicle->vehicleType), entry.first.c_str(),
+                          entry.second->getDelayPerUnit(), frames.c_str());
             lines.push_back(line);
         }
         return lines;

@@ -99,7 +99,7 @@ protected:
         if (!right) return nullptr;
         right->retain();
         while (!right->isDying()) {
-            right->hited(1);
+            right->hited(HitKind::Normal);
             driver.step(6);
         }
         right->autorelease();
@@ -294,7 +294,7 @@ TEST_P(WaveTest, TheHitPointBarSitsInItsOwnBubbleAndGoesForGoodWithTheLastHit) {
         ASSERT_NE(right, nullptr);
         right->retain();
         while (right->getHp() > 1) {
-            right->hited(1);
+            right->hited(HitKind::Normal);
             driver.step(3);
         }
         // The bar, its frame and its number: all inside the target's own bubble,
@@ -317,7 +317,7 @@ TEST_P(WaveTest, TheHitPointBarSitsInItsOwnBubbleAndGoesForGoodWithTheLastHit) {
                     << "the bar of " << right->getNameEN() << " lies on " << other->getNameEN();
             }
         }
-        right->hited(1);
+        right->hited(HitKind::Normal);
         ASSERT_TRUE(right->isDying());
         // Never again on screen while the target flies, is named and leaves.
         for (int frame = 0; frame < 60 * 9 && right->getParent(); ++frame) {

@@ -95,18 +95,18 @@ TEST_F(WordStripTest, HitsOnTheRightTargetSpellItsWord) {
     right->setHp(3);
     right->fullHp = 3;
     const std::string word = right->getNameEN();
-    EXPECT_TRUE(right->hited(1));
-    EXPECT_TRUE(right->hited(1));
+    EXPECT_TRUE(right->hited(HitKind::Normal));
+    EXPECT_TRUE(right->hited(HitKind::Normal));
     EXPECT_EQ(layer->wordsStrip->nextLetter, 2);
     EXPECT_EQ(layer->model->playState, PlayState::WaveRunning);
-    EXPECT_TRUE(right->hited(1));
+    EXPECT_TRUE(right->hited(HitKind::Normal));
     // The destroying hit releases the rest: the whole word, not one letter per hit point.
     const std::size_t n = layer->wordsStrip->letters.size();
     EXPECT_EQ(n, WordNames::shown(word).size());
     EXPECT_EQ(layer->wordsStrip->nextLetter, static_cast<int>(n));
     EXPECT_EQ(layer->model->playState, PlayState::WaveCleared);
     EXPECT_EQ(layer->model->getLevelScore(), 3);
-    EXPECT_FALSE(right->hited(1)) << "a dying target takes no more hits";
+    EXPECT_FALSE(right->hited(HitKind::Normal)) << "a dying target takes no more hits";
     for (std::size_t i = 0; i < n; ++i)
         EXPECT_EQ(layer->wordsStrip->letters[i]->getString(), std::string(1, WordNames::shown(word)[i]));
     // The letters of the destroying hit burst with the others instead of staying in the row.
