@@ -8,8 +8,21 @@ namespace eng {
 
 namespace {
 
+// A failed open sets SDL's error, which SDL keeps in per-thread storage that it
+// frees only for threads it started. Assets are read from our own threads too
+// (texture loaders, the loading scene's worker): each frees it when it ends.
+struct ThreadStateRelease {
+    ~ThreadStateRelease() { SDL_TLSCleanup(); }
+};
+
+SDL_RWops* openForReading(const std::string& path) {
+    static thread_local ThreadStateRelease release;
+    (void)release;
+    return SDL_RWFromFile(path.c_str(), "rb");
+}
+
 struct Stream {
-    explicit Stream(const std::string& path) : rw(SDL_RWFromFile(path.c_str(), "rb")) {}
+    explicit Stream(const std::string& path) : rw(openForReading(path)) {}
     ~Stream() {
         if (rw) SDL_RWclose(rw);
     }

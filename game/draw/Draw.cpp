@@ -148,6 +148,12 @@ eng::MenuItemImage* imageItem(const std::string& file, const eng::MenuCallback& 
     return item;
 }
 
+// What the share SDK needs before it shares at all: without it the button
+// would only ever lead to an error, so it never shows.
+bool sharingOn() {
+    return !ShareSettings::appKey().empty() && ShareSettings::isWeixinOn();
+}
+
 }  // namespace
 
 void shareCallback(int /*platform*/, int stCode, std::string& /*errorMsg*/) {
@@ -481,7 +487,7 @@ void Draw::onTouchesMoved(const std::vector<eng::Touch*>& touches) {
                                   eng::Color4F(penColours[static_cast<std::size_t>(colourIndex)], 1.0f));
             lastBrushPoint = point;
             bakeIfLong(photoInk);
-            if (shareItem && !shareItem->isVisible()) {
+            if (shareItem && !shareItem->isVisible() && sharingOn()) {
                 shareItem->setVisible(true);
                 shareItem->setEnabled(true);
             }

@@ -78,6 +78,5 @@ protected:
 
 private:
     std::vector<eng::RefPtr<eng::Node>> _blocked;
-    bool _listening = false;
     bool _observing = false;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
@@ -37,6 +38,59 @@ const eng::Vec2 kTrophyPositions[3] = {eng::Vec2(-836.1f, 306.3f), eng::Vec2(-72
                                        eng::Vec2(-783.6f, 238.9f)};
 // Solved objects a set needs for each trophy.
 constexpr int kTrophyThresholds[3] = {1, 6, 10};
+
+constexpr float kLabelSize = 40;
+constexpr float kSmallestLabelSize = 24;
+
+// The two names of a cell: "display name:" ending and the key word starting
+// under the cell's centre, one size for both.
+struct CellNames {
+    float centre = 0;
+    std::string name, word;
+    float size = kLabelSize;
+    float nameWidth = 0, wordWidth = 0;
+};
+
+float textWidth(const std::string& text, float size) {
+    eng::Label* probe = eng::Label::createWithTTF(text, kFont, size);
+    return probe ? probe->getContentSize().width : 0;
+}
+
+void measure(CellNames& cell) {
+    cell.nameWidth = textWidth(cell.name, cell.size);
+    cell.wordWidth = textWidth(cell.word, cell.size);
+}
+
+// A long pair (草莓:strawberry) would run into the next cell's names, or off
+// the board at a row's end: such a pair is set a point smaller at a time, the
+// wider side of each clash first, until every pair keeps the gap. The others
+// keep the full size. `row` is ordered left to right.
+void fitRow(std::vector<CellNames>& row, float leftEdge, float rightEdge) {
+    for (CellNames& cell : row) measure(cell);
+    auto shrink = [](CellNames& cell) {
+        if (cell.size <= kSmallestLabelSize) return false;
+        cell.size -= 1;
+        measure(cell);
+        return true;
+    };
+    bool changed = true;
+    while (changed) {
+        changed = false;
+        for (std::size_t k = 0; k <= row.size(); ++k) {
+            CellNames* left = k > 0 ? &row[k - 1] : nullptr;
+            CellNames* right = k < row.size() ? &row[k] : nullptr;
+            const float from = left ? left->centre + left->wordWidth : leftEdge;
+            const float to = right ? right->centre - right->nameWidth : rightEdge;
+            if (to - from >= Achieve::kLabelGap) continue;
+            CellNames* wider = !left                                 ? right
+                               : !right                              ? left
+                               : left->wordWidth >= right->nameWidth ? left
+                                                                     : right;
+            CellNames* other = wider == left ? right : left;
+            if (shrink(*wider) || (other && shrink(*other))) changed = true;
+        }
+    }
+}
 
 std::string wordOf(const eng::Value& entry) {
     if (entry.getType() != eng::Value::Type::MAP) return std::string();
@@ -165,6 +219,15 @@ void Achieve::initSprites() {
 
         std::snprintf(name, sizeof name, "memorycard/image/c_objectinfo%d.plist", i - 1);
         int solvedCount = 0;
+        // The names of each row are laid out once the row is known.
+        struct Placed {
+            std::size_t index;
+            int row;
+            eng::Vec2 at;
+            bool solved;
+        };
+        std::vector<CellNames> rows[2];
+        std::vector<Placed> placed;
         for (int j = 0; j < 10; ++j) {
             eng::ValueVector entries = MemoryCard::readObjectEntries(i - 1, j);
             if (entries.size() < 4) {
@@ -186,27 +249,41 @@ void Achieve::initSprites() {
             eng::Size size = cell->getContentSize();
             float longer = std::max(size.width, size.height);
             if (longer > 0) cell->setScale(200.0f / longer);
-            eng::Vec2 at = j < 5 ? eng::Vec2(298.0f * j - 474, 230) : eng::Vec2(298.0f * j - 1964, -90);
+            eng::Vec2 at =
+                j < 5 ? eng::Vec2(kCellPitch * j - 474, 230) : eng::Vec2(kCellPitch * j - 1964, -90);
             cell->setPosition(at);
             panel->addChild(cell, 0, 100 * i + j);
             dispatcher->addEventListenerWithSceneGraphPriority(listener->clone(), cell);
 
-            eng::Label* nameLabel = eng::Label::createWithTTF(display + ":", kFont, 40);
-            eng::Label* wordLabel = eng::Label::createWithTTF(WordNames::shown(word), kFont, 40);
+            CellNames names;
+            names.centre = at.x;
+            names.name = display + ":";
+            names.word = WordNames::shown(word);
+            rows[j < 5 ? 0 : 1].push_back(names);
+            placed.push_back({rows[j < 5 ? 0 : 1].size() - 1, j < 5 ? 0 : 1, at, solved});
+        }
+        // Sized row by row, all cells counted (solved or not), so a name keeps
+        // its size as the set fills up.
+        const float halfBoard = panel->getContentSize().width / 2 - kBoardFrame;
+        for (std::vector<CellNames>& row : rows) fitRow(row, -halfBoard, halfBoard);
+        for (const Placed& p : placed) {
+            const CellNames& names = rows[p.row][p.index];
+            eng::Label* nameLabel = eng::Label::createWithTTF(names.name, kFont, names.size);
+            eng::Label* wordLabel = eng::Label::createWithTTF(names.word, kFont, names.size);
             // Dark brown on the pale panels, as the word album writes its names.
             const eng::Color3B ink(92, 52, 24);
             if (nameLabel) {
                 nameLabel->setColor(ink);
                 nameLabel->setAnchorPoint(eng::Vec2(1, 0.5f));
-                nameLabel->setPosition(at - eng::Vec2(0, 180));
-                nameLabel->setVisible(solved);
+                nameLabel->setPosition(p.at - eng::Vec2(0, 180));
+                nameLabel->setVisible(p.solved);
                 panel->addChild(nameLabel);
             }
             if (wordLabel) {
                 wordLabel->setColor(ink);
                 wordLabel->setAnchorPoint(eng::Vec2(0, 0.5f));
-                wordLabel->setPosition(at - eng::Vec2(0, 180));
-                wordLabel->setVisible(solved);
+                wordLabel->setPosition(p.at - eng::Vec2(0, 180));
+                wordLabel->setVisible(p.solved);
                 panel->addChild(wordLabel);
             }
         }

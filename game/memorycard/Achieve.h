@@ -20,6 +20,12 @@ public:
     // Scroll content height: the view (1058) minus 30, plus five panels' worth.
     static constexpr float kContentHeight = 1058 - 30 + 3360;
     static constexpr float kLowestOffset = -3330;
+    // Distance between neighbouring cells of a row; the least space left
+    // between the names of two cells, and between a name and the board's frame
+    // (which takes the outer kBoardFrame of each side of a board).
+    static constexpr float kCellPitch = 298;
+    static constexpr float kLabelGap = 32;
+    static constexpr float kBoardFrame = 12;
 
     // The puzzle object the album was opened from.
     static int gameLevel;

@@ -25,8 +25,8 @@
 #include "engine/render/Label.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/TextureCache.h"
-#include "game/app/ParentsGateLayer.h"
 #include "engine/ui/ScrollView.h"
+#include "game/app/ParentsGateLayer.h"
 #include "game/more/PromoJson.h"
 #include "game/more/PromoPictures.h"
 #include "game/more/PromoServers.h"
@@ -108,19 +108,28 @@ void BannerADS::show(const std::string& tag) {
                   _adsTag.c_str(), static_cast<long>(std::clock() / 1000));
     _url = url;
     std::string path = eng::UserDefault::getInstance()->getStringForKey(cacheKey("%s_path").c_str(), "");
-    _answered = false;
+    _freshPictureStored = false;
+    _answerFailed = false;
     if (!path.empty() && isFileExist(path)) {
         if (PromoPictures::fitsLimits(path, PromoPictures::Kind::Banner)) {
             _isShow = true;
             eng::NotificationCenter::getInstance()->postNotification(kShowState, this);
         } else {
             // Cached by an older version at any size: reduced once, then shown,
-            // unless the server has answered meanwhile.
+            // unless the server's own picture has taken its place meanwhile.
+            // An answer that failed first leaves the cached picture to show, as
+            // it would had the picture come first: the failure stands (a tap
+            // fetches again).
             PromoPictures::getInstance()->reduceInPlace(
-                path, PromoPictures::Kind::Banner, [this, hold = eng::RefPtr<BannerADS>(this)](bool stored) {
-                    if (!stored || _answered) return;
-                    eng::TextureCache::getInstance()->removeTextureForKey(
-                        eng::UserDefault::getInstance()->getStringForKey(cacheKey("%s_path").c_str(), ""));
+                path, PromoPictures::Kind::Banner,
+                [this, hold = eng::RefPtr<BannerADS>(this), path](bool stored) {
+                    if (!stored || _freshPictureStored) return;
+                    eng::TextureCache::getInstance()->removeTextureForKey(path);
+                    if (_answerFailed) {
+                        removeChildByTag(kSpinnerTag);
+                        showCachedAdvert();
+                        return;
+                    }
                     _isShow = true;
                     eng::NotificationCenter::getInstance()->postNotification(kShowState, this);
                 });
@@ -198,8 +207,8 @@ bool BannerADS::decodePicture(const std::string& base64, std::vector<unsigned ch
 
 void BannerADS::httpcallback(eng::HttpClient* /*client*/, eng::HttpResponse* response) {
     if (!response) return;
-    _answered = true;
     if (!response->isSucceed()) {
+        _answerFailed = true;
         _isShow = false;
         eng::NotificationCenter::getInstance()->postNotification(kShowState, this);
         return;
@@ -245,6 +254,8 @@ void BannerADS::pictureStored(const std::string& tag, const std::string& path, c
     store->setStringForKey(key, advert.hrefUrl);
     store->flush();
 
+    _freshPictureStored = true;
+    _answerFailed = false;
     _isShow = true;
     eng::NotificationCenter::getInstance()->postNotification(kShowState, this);
 }
@@ -255,12 +266,7 @@ void BannerADS::doShow(eng::Ref* object) {
     if (!_touchListener) setCanTouch();
     removeChildByTag(kSpinnerTag);
     if (_isShow) {
-        eng::UserDefault* store = eng::UserDefault::getInstance();
-        std::string path = store->getStringForKey(cacheKey("%s_path"), "");
-        eng::Texture2D* texture = path.empty() ? nullptr : eng::TextureCache::getInstance()->addImage(path);
-        if (texture) setTexture(texture);
-        _hrefUrl = store->getStringForKey(cacheKey("%s_hrefurl"), "");
-        _description = store->getStringForKey(cacheKey("%s_description"), "");
+        showCachedAdvert();
     } else {
         eng::Label* label = eng::Label::createWithSystemFont(kFailureText, "Arial", 40);
         if (!label) return;
@@ -270,6 +276,15 @@ void BannerADS::doShow(eng::Ref* object) {
         label->runAction(eng::Sequence::create(eng::DelayTime::create(2.0f), eng::FadeOut::create(0.2f),
                                                eng::RemoveSelf::create()));
     }
+}
+
+void BannerADS::showCachedAdvert() {
+    eng::UserDefault* store = eng::UserDefault::getInstance();
+    std::string path = store->getStringForKey(cacheKey("%s_path"), "");
+    eng::Texture2D* texture = path.empty() ? nullptr : eng::TextureCache::getInstance()->addImage(path);
+    if (texture) setTexture(texture);
+    _hrefUrl = store->getStringForKey(cacheKey("%s_hrefurl"), "");
+    _description = store->getStringForKey(cacheKey("%s_description"), "");
 }
 
 void BannerADS::setCanTouch() {

@@ -86,6 +86,8 @@ protected:
     bool initBanner(const std::string& file, float width, float height);
     std::string cacheKey(const char* format) const;
     void pictureStored(const std::string& tag, const std::string& path, const Advert& advert);
+    // The picture, address and text cached under ADSTag onto the banner.
+    void showCachedAdvert();
 
     std::string _url;
     std::string _description;
@@ -96,5 +98,7 @@ protected:
     eng::EventListenerTouchOneByOne* _touchListener = nullptr;
     bool _observing = false;
     eng::Size _slotSize;
-    bool _answered = false;  // the server answered since show()
+    // Since show(): the server's picture is in the cache; the last answer failed.
+    bool _freshPictureStored = false;
+    bool _answerFailed = false;
 };

@@ -20,7 +20,9 @@ fi
 cmake --build "$build" --target tuppo_soak_tests tuppo_kill_tests -j "$(nproc)"
 logs="$build/soak-logs"
 mkdir -p "$logs"
-export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
+# As every test runs (tests/CMakeLists.txt): without intercept_tls_get_addr=0 GCC 12's leak
+# checker can die at exit scanning a thread-local block of Mesa's.
+export ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1
 
 pids=(); names=()
 for seed in $seeds; do

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/base/FileUtils.h"
@@ -113,6 +114,25 @@ TEST_F(SdlAssetReaderTest, ReaderRefusesWhatPassesTheCapAndNamesOutsideItsFiles)
     EXPECT_EQ(reader->size("nothing"), -1);
     EXPECT_FALSE(reader->exists(""));
     EXPECT_FALSE(reader->exists("images"));
+}
+
+// The texture loaders are threads of ours, not SDL's: a name missing from the
+// asset folder sets SDL's error on that thread, and SDL frees a thread's error
+// state only for the threads it starts. Nothing of a finished loader stays.
+TEST_F(SdlAssetReaderTest, LoaderThreadsThatMissNamesLeaveNoSdlStateBehind) {
+    const int before = SDL_GetNumAllocations();
+    std::vector<std::thread> loaders;
+    for (int i = 0; i < 4; ++i) {
+        loaders.emplace_back([this] {
+            std::string out;
+            EXPECT_FALSE(reader->exists("images/switch.astc"));
+            EXPECT_EQ(reader->size("nothing"), -1);
+            EXPECT_FALSE(reader->read("data/words.ktx", out, 1024));
+            EXPECT_TRUE(reader->read("both.txt", out, 1024));
+        });
+    }
+    for (std::thread& loader : loaders) loader.join();
+    EXPECT_EQ(SDL_GetNumAllocations(), before);
 }
 
 TEST(SdlStorageTest, WritableDirectoryIsMadeAndHoldsTheStore) {

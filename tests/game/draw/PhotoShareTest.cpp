@@ -3,6 +3,7 @@
 #include <turbojpeg.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -96,6 +97,58 @@ TEST_F(PhotoShareTest, TwoPickedPhotosLeaveTheLastOneAndNoLines) {
     page->replay(nullptr);
     EXPECT_EQ(page->photoInk->getVertexCount(), 0u);
     EXPECT_NE(photoFile().find("third.png"), std::string::npos);
+}
+
+// Without a share configuration the share could only fail: the button never
+// comes up, and a tap where it would be starts nothing.
+TEST_F(PhotoShareTest, TheShareButtonShowsOnlyWhenSharingIsOn) {
+    if (!ShareSettings::builtInWeixinAppSecret().empty()) GTEST_SKIP() << "this build always shares";
+    // The run's secret comes back whatever happens here.
+    struct KeepSecret {
+        const char* saved = std::getenv("TUPPO_WEIXIN_SECRET");
+        std::string secret = saved ? saved : "";
+        ~KeepSecret() {
+            if (saved)
+                setenv("TUPPO_WEIXIN_SECRET", secret.c_str(), 1);
+            else
+                unsetenv("TUPPO_WEIXIN_SECRET");
+        }
+    } keep;
+    struct Case {
+        const char* name;
+        bool on;
+    } cases[] = {{"sharing off", false}, {"sharing on", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.on)
+            setenv("TUPPO_WEIXIN_SECRET", "0123456789abcdef0123456789abcdef", 1);
+        else
+            unsetenv("TUPPO_WEIXIN_SECRET");
+        ASSERT_EQ(ShareSettings::isWeixinOn(), c.on);
+        ASSERT_NE(open(1), nullptr);
+        driver.clearLog();
+        drawLine();
+        eng::MenuItem* share = item(Draw::kShareTag);
+        ASSERT_NE(share, nullptr);
+        EXPECT_EQ(share->isVisible(), c.on);
+        EXPECT_EQ(share->isEnabled(), c.on);
+        const eng::Rect box = share->getBoundingBox();
+        const eng::Vec2 where =
+            share->getParent()->convertToWorldSpace(eng::Vec2(box.getMidX(), box.getMidY()));
+        EXPECT_GT(where.x, 1600);  // on the screen's right edge, clear of the canvas strokes
+        driver.tap(where);
+        driver.step();
+        if (c.on) {
+            ASSERT_TRUE(gametest::answerGate(driver, true));
+            driver.step(3);
+            EXPECT_TRUE(driver.logContains("#### HelloWorld 分享成功"));
+        } else {
+            EXPECT_EQ(ParentsGateLayer::current(), nullptr) << "nothing takes the tap";
+            driver.step(3);
+            EXPECT_FALSE(driver.logContains("#### HelloWorld"));
+        }
+        EXPECT_NE(layerOf<Draw>(), nullptr);
+    }
 }
 
 TEST_F(PhotoShareTest, PhotosForNoPhotoPageAreIgnored) {

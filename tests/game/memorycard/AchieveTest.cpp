@@ -1,8 +1,15 @@
 #include <algorithm>
+#include <array>
+#include <cstdio>
+#include <map>
+#include <set>
 
+#include "engine/base/RefPtr.h"
 #include "engine/base/UserDefault.h"
+#include "engine/render/Image.h"
 #include "engine/render/Label.h"
 #include "engine/render/Sprite.h"
+#include "engine/render/Texture2D.h"
 #include "engine/ui/ScrollView.h"
 #include "game/memorycard/PuzzleFixture.h"
 
@@ -107,6 +114,132 @@ TEST_F(AlbumTest, SolvedObjectsShowColourNamesAndEarnTrophiesAtOneSixAndTen) {
     for (eng::Label* label : labels) EXPECT_TRUE(label->isVisible());
     EXPECT_TRUE(
         shows(1, 106, MemoryCard::readObjectEntries(0, 6)[1].asValueMap().at("word").asString() + "2.png"));
+}
+
+// Everything solved: on every page of the album, the names of two cells never come closer
+// than the gap, nor to the board's edge; each pair still meets under its cell; and only pairs
+// that clash at full size are set smaller.
+TEST_F(AlbumTest, NamesOfNeighbouringCellsKeepTheirDistanceOnEveryPage) {
+    eng::UserDefault* store = eng::UserDefault::getInstance();
+    for (int level = 0; level < 5; ++level)
+        for (int j = 0; j < 10; ++j)
+            store->setBoolForKey(("round" + std::to_string(level) + std::to_string(j)).c_str(), true);
+    const float gapWanted = Achieve::kLabelGap - 0.01f;
+    auto screenBox = [](const eng::Node* node) {
+        const eng::Size size = node->getContentSize();
+        const eng::Vec2 a = node->convertToWorldSpace(eng::Vec2::ZERO);
+        const eng::Vec2 b = node->convertToWorldSpace(eng::Vec2(size.width, size.height));
+        return eng::Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
+    };
+    auto fullWidth = [](const std::string& text) {
+        return eng::Label::createWithTTF(text, "fonts/fangzhengchuyuan.ttf", 40)->getContentSize().width;
+    };
+    // The board's inside: where its picture, along the middle of its height, turns from its
+    // fill to its frame on either side.
+    std::map<std::string, eng::RefPtr<eng::Image>> pictures;
+    auto insideFrame = [&pictures](eng::Sprite* board, const eng::Rect& onScreen) {
+        eng::RefPtr<eng::Image>& picture = pictures[board->getTexture()->getPath()];
+        if (!picture) {
+            picture = eng::RefPtr<eng::Image>(new eng::Image());
+            picture->release();
+            if (!picture->initWithImageFile(board->getTexture()->getPath())) {
+                ADD_FAILURE() << "the board's picture does not read";
+                picture = nullptr;
+                return onScreen;
+            }
+        }
+        const eng::Image& image = *picture;
+        const int w = image.getWidth(), y = image.getHeight() / 2;
+        auto at = [&](int x) {
+            const unsigned char* p = image.getData() + (static_cast<std::size_t>(y) * w + x) * 4;
+            return std::array<int, 3>{p[0], p[1], p[2]};
+        };
+        const std::array<int, 3> fill = at(w / 2);
+        int left = 0, right = w - 1;
+        while (left < w / 2 && at(left) != fill) ++left;
+        while (right > w / 2 && at(right) != fill) --right;
+        const float scale = onScreen.size.width / w;
+        return eng::Rect(onScreen.getMinX() + left * scale, onScreen.getMinY(), (right + 1 - left) * scale,
+                         onScreen.size.height);
+    };
+    const eng::Rect screen(0, 0, 1920, 1080);
+    std::set<std::string> smaller;
+    for (int page = 0; page < 5; ++page) {
+        SCOPED_TRACE("page of set " + std::to_string(page));
+        ASSERT_NE(openAlbum(page, 0), nullptr);
+        driver.step();
+        struct Named {
+            int cell;
+            eng::Rect box;
+        };
+        std::vector<Named> named;
+        int shownCount = 0;
+        for (int i = 1; i <= 5; ++i) {
+            eng::Node* board = nullptr;
+            for (eng::Node* child : panel(i)->getChildren()) {
+                auto* sprite = dynamic_cast<eng::Sprite*>(child);
+                if (sprite && sprite->getTexture() &&
+                    sprite->getTexture()->getPath().find("c_bg_0") != std::string::npos)
+                    board = sprite;
+            }
+            ASSERT_NE(board, nullptr);
+            const eng::Rect boardBox = insideFrame(static_cast<eng::Sprite*>(board), screenBox(board));
+            // Each cell's two labels, name first.
+            std::vector<std::pair<const eng::Label*, const eng::Label*>> cells;
+            for (int j = 0; j < 10; ++j) {
+                const std::vector<eng::Label*> labels = labelsOf(i, 100 * i + j);
+                ASSERT_EQ(labels.size(), 2u) << 100 * i + j;
+                const eng::Label* name = labels[0]->getAnchorPoint().x == 1 ? labels[0] : labels[1];
+                cells.emplace_back(name, name == labels[0] ? labels[1] : labels[0]);
+            }
+            for (int j = 0; j < 10; ++j) {
+                const int tag = 100 * i + j;
+                const eng::Label* name = cells[j].first;
+                const eng::Label* word = cells[j].second;
+                SCOPED_TRACE(name->getString() + word->getString());
+                ASSERT_TRUE(name->isVisible() && word->isVisible());
+                const eng::Rect a = screenBox(name), b = screenBox(word);
+                EXPECT_NEAR(a.getMaxX(), b.getMinX(), 0.5f) << "the halves meet";
+                const float centre = onScreen(i, tag).x;
+                EXPECT_NEAR(a.getMaxX(), centre, 0.5f) << "under the cell";
+                EXPECT_FLOAT_EQ(name->getFontSize(), word->getFontSize());
+                for (const eng::Rect& box : {a, b}) {
+                    EXPECT_GE(box.getMinX() - boardBox.getMinX(), gapWanted);
+                    EXPECT_GE(boardBox.getMaxX() - box.getMaxX(), gapWanted);
+                    EXPECT_TRUE(box.getMinY() > boardBox.getMinY() && box.getMaxY() < boardBox.getMaxY());
+                    named.push_back({tag, box});
+                    if (box.intersectsRect(screen)) ++shownCount;
+                }
+                if (name->getFontSize() == 40) continue;
+                // Smaller only where, at full size, it would clash with a neighbour or the edge.
+                smaller.insert(word->getString());
+                const bool rowStart = j == 0 || j == 5, rowEnd = j == 4 || j == 9;
+                const float reachLeft = fullWidth(name->getString()),
+                            reachRight = fullWidth(word->getString());
+                const float roomLeft =
+                    rowStart ? centre - boardBox.getMinX()
+                             : Achieve::kCellPitch - fullWidth(cells[j - 1].second->getString());
+                const float roomRight =
+                    rowEnd ? boardBox.getMaxX() - centre
+                           : Achieve::kCellPitch - fullWidth(cells[j + 1].first->getString());
+                EXPECT_TRUE(reachLeft > roomLeft - gapWanted || reachRight > roomRight - gapWanted);
+            }
+        }
+        EXPECT_GE(shownCount, 20) << "two rows of names on the screen";
+        for (std::size_t m = 0; m < named.size(); ++m) {
+            for (std::size_t n = m + 1; n < named.size(); ++n) {
+                if (named[m].cell == named[n].cell) continue;
+                const eng::Rect& p = named[m].box;
+                const eng::Rect& q = named[n].box;
+                const float gap = std::max({q.getMinX() - p.getMaxX(), p.getMinX() - q.getMaxX(),
+                                            q.getMinY() - p.getMaxY(), p.getMinY() - q.getMaxY()});
+                EXPECT_GE(gap, gapWanted) << named[m].cell << " and " << named[n].cell;
+            }
+        }
+    }
+    EXPECT_EQ(smaller.count("strawberry"), 1u);
+    EXPECT_EQ(smaller.count("watermelon"), 1u);
+    for (const std::string& word : smaller) std::printf("set smaller: %s\n", word.c_str());
 }
 
 TEST_F(AlbumTest, OpensOnTheSetTheChildCameFromAndGoesBackToItsObject) {

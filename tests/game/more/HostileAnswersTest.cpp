@@ -5,11 +5,14 @@
 #include <utime.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/base/UserDefault.h"
+#include "engine/network/HttpRequest.h"
+#include "engine/network/HttpResponse.h"
 #include "engine/network/Md5.h"
 #include "engine/render/Image.h"
 #include "engine/render/ImageResize.h"
@@ -141,7 +144,6 @@ protected:
         auto* normal = dynamic_cast<eng::Sprite*>(board->getIconItem()->getNormalImage());
         return normal && normal->getTexture() ? normal->getTexture()->getPath() : std::string();
     }
-
 
     GameApp app;
 };
@@ -338,6 +340,74 @@ TEST_F(HostileAnswersTest, ABannerBombCachedByAnOlderVersionIsReducedBeforeItSho
     EXPECT_LE(banner->getTexture()->getPixelsHigh(), PromoPictures::kBannerMaxHeight);
     EXPECT_EQ(fileSize(path).width, 1638);
     server.stop();  // the slow answer is not waited for
+}
+
+TEST_F(HostileAnswersTest, ABannerBombCachedByAnOlderVersionShowsOnceReducedWhateverTheAnswerWas) {
+    const std::string path = dataDir + "android1.png";
+    const std::vector<unsigned char> bomb = StandinServer::bannerPicture("android1", 8000, 5000);
+    struct Case {
+        const char* name;
+        bool succeed;
+        const char* body;
+        bool showAfter;  // a failed answer leaves the next tap to fetch again
+    };
+    const Case cases[] = {
+        {"the network failed", false, "", false},
+        {"the answer was not JSON", true, "<html>busy</html>", true},
+        {"the answer's code was not 0", true, "{\"code\":\"1\",\"obj\":{}}", true},
+    };
+    // The real request is held past the test; each answer is handed to the banner before the
+    // first frame, so it always comes before the reducer's completion (which needs a frame).
+    server.setAdsFailure(Failure::Slow);
+    server.setSlowMs(static_cast<int>(PromoServers::kTotalTimeoutMs) + 60000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(path, bytes(bomb));
+        eng::UserDefault::getInstance()->setStringForKey("android1_path", path);
+        eng::UserDefault::getInstance()->setStringForKey("android1_hrefurl", "http://127.0.0.1/cached.html");
+        BannerADS* banner = BannerADS::createWithTexture("plugins/ads/ads_ggw_default.png", 448, 224);
+        ASSERT_NE(banner, nullptr);
+        banner->setPosition(eng::Vec2(960, 540));
+        scene->addChild(banner);
+        banner->show("android1");
+        ASSERT_EQ(PromoPictures::getInstance()->getPendingCount(), 1u);
+
+        eng::HttpRequest* request = eng::HttpRequest::create();
+        request->setTag("android1");
+        eng::RefPtr<eng::HttpResponse> answer(new eng::HttpResponse(request));
+        answer->release();
+        answer->setSucceed(c.succeed);
+        answer->setResponseCode(c.succeed ? 200 : 0);
+        answer->setResponseData(std::vector<char>(c.body, c.body + std::strlen(c.body)));
+        banner->httpcallback(nullptr, answer.get());
+        EXPECT_NE(banner->getTexture() ? banner->getTexture()->getPath() : std::string(), path);
+
+        ASSERT_TRUE(pumpUntil([] { return PromoPictures::getInstance()->getPendingCount() == 0; }));
+        driver.step();
+        ASSERT_NE(banner->getTexture(), nullptr);
+        EXPECT_EQ(banner->getTexture()->getPath(), path) << "the cached banner is on screen";
+        EXPECT_LE(banner->getTexture()->getPixelsWide(), PromoPictures::kBannerMaxWidth);
+        EXPECT_EQ(banner->getChildByTag(BannerADS::kSpinnerTag), nullptr);
+        EXPECT_EQ(banner->getIsShow(), c.showAfter);
+        EXPECT_EQ(fileSize(path).width, 1638);
+
+        // A tap opens the cached page behind the gate, or, after a failure, fetches again.
+        driver.step(31);
+        const std::size_t asked = server.countOf("/advertise/fetchAdvertise");
+        driver.tap(eng::Vec2(960, 540));
+        if (c.showAfter) {
+            ASSERT_TRUE(gametest::answerGate(driver, true));
+            ASSERT_EQ(host.countOf("sendMSG_OpenURL"), 1u);
+            EXPECT_EQ(host.callsOf("sendMSG_OpenURL")[0].text, "http://127.0.0.1/cached.html");
+            host.clear();
+        } else {
+            EXPECT_EQ(ParentsGateLayer::current(), nullptr);
+            ASSERT_TRUE(pumpUntil([&] { return server.countOf("/advertise/fetchAdvertise") == asked + 1; }));
+        }
+        banner->removeFromParent();
+        driver.step();
+    }
+    server.stop();  // the slow answers are not waited for
 }
 
 TEST_F(HostileAnswersTest, TheIconCacheIsBoundedAndEachAddressIsFetchedOnce) {
