@@ -172,11 +172,10 @@ bool Texture2D::initWithData(const void* data, PixelFormat format, int pixelsWid
             pixelsHigh, maxSide);
         return false;
     }
+#endif
     glTexImage2D(GL_TEXTURE_2D, 0, glFormat, pixelsWide, pixelsHigh, 0, glFormat, glTypeOf(format), data);
     applyParameters();
-#else
-    glTexImage2D(GL_TEXTURE_2D, 0, glFormat, pixelsWide, pixelsHigh, 0, glFormat, glTypeOf(format), data);
-    applyParameters();
+#ifndef __EMSCRIPTEN__
     const GLenum err = glGetError();
     if (err != GL_NO_ERROR) {
         log("Texture2D: upload of %d x %d failed (GL error 0x%x)", pixelsWide, pixelsHigh, err);
